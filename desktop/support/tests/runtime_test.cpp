@@ -11,10 +11,11 @@ namespace {
 // Coroutines take their state as parameters: a capturing lambda would die before the coroutine ends.
 asio::awaitable<void> blocking_round_trip(std::promise<std::pair<bool, int>>* done) {
   std::thread::id ran_on;
-  int value = co_await runtime::run_blocking([&ran_on] {
+  auto work = [&ran_on] {
     ran_on = std::this_thread::get_id();
     return 41;
-  });
+  };
+  int value = co_await runtime::run_blocking(std::move(work));
   done->set_value({ran_on != std::this_thread::get_id(), value + 1});
 }
 
@@ -27,7 +28,8 @@ TEST(Runtime, BlockingWorkRunsOffTheWorkersAndResumesOnThem) {
 }
 
 asio::awaitable<void> wait_blocking(std::shared_future<void> released, std::promise<void>* done) {
-  co_await runtime::run_blocking([released] { released.wait(); });
+  auto wait = [released] { released.wait(); };
+  co_await runtime::run_blocking(std::move(wait));
   done->set_value();
 }
 

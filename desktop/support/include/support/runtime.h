@@ -45,30 +45,12 @@ Runtime& shared();
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> run_blocking(F fn) {
   using R = std::invoke_result_t<F&>;
-  auto& pool = shared().blocking_pool();
-  if constexpr (std::is_void_v<R>) {
-    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-        [&pool, fn = std::move(fn)](auto handler) mutable {
-          asio::post(pool, [fn = std::move(fn), handler = std::move(handler)]() mutable {
-            fn();
-            auto home = asio::get_associated_executor(handler);
-            asio::post(home, std::move(handler));
-          });
-        },
-        asio::use_awaitable);
-  } else {
-    // The result travels in an optional so R need not be default-constructible.
-    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::shared_ptr<std::optional<R>>)>(
-        [&pool, fn = std::move(fn)](auto handler) mutable {
-          asio::post(pool, [fn = std::move(fn), handler = std::move(handler)]() mutable {
-            auto value = std::make_shared<std::optional<R>>(fn());
-            auto home = asio::get_associated_executor(handler);
-            asio::post(home, [handler = std::move(handler), value]() mutable { std::move(handler)(value); });
-          });
-        },
-        asio::use_awaitable);
-    co_return std::move(**result);
-  }
+  // co_spawn keeps the function object alive in its own frame until the work has finished. The
+  // lambda is named, not a temporary of the co_await expression: GCC 12 destroys such temporaries
+  // twice.
+  auto work = [fn = std::move(fn)]() mutable -> asio::awaitable<R> { co_return fn(); };
+  auto pool = shared().blocking_pool().get_executor();
+  co_return co_await asio::co_spawn(pool, std::move(work), asio::use_awaitable);
 }
 
 // Waits for `duration` on the awaiting coroutine's executor.
