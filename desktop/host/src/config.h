@@ -1,0 +1,126 @@
+#pragma once
+// config.json: the user's backend origin and printing settings, read afresh by every operation that
+// needs them and rewritten whole (atomically) on every change; and the backend-origin rule.
+#include "app_handle.h"
+
+#include <build_settings.h>
+#include <support/json_reader.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace url {
+class Url;
+}
+
+namespace config {
+
+// The service's default API origin, a build setting.
+inline constexpr std::string_view DEFAULT_BACKEND_ORIGIN = TROVENA_SETTING_DEFAULT_BACKEND_ORIGIN;
+// The local web development server; an origin on it is rewritten to the local backend.
+inline constexpr std::uint16_t LOCAL_FRONTEND_DEV_PORT = 3810;
+inline constexpr std::uint16_t LOCAL_BACKEND_PORT = 3800;
+
+inline constexpr std::string_view CONFIG_FILE_NAME = "config.json";
+
+// One configured label printer. Members in the order they are written.
+struct DesktopPrinterConfig {
+  std::string external_id;
+  std::string name;
+  std::string system_name;
+  std::vector<std::string> supported_label_profile_ids;
+  std::vector<std::string> print_options;
+  std::map<std::string, std::vector<std::string>> print_options_by_label_profile;  // byte order of keys
+  std::map<std::string, nlohmann::json> capabilities;                              // values as parsed
+
+  bool operator==(const DesktopPrinterConfig&) const = default;
+};
+
+struct DesktopPrintingConfig {
+  std::vector<DesktopPrinterConfig> printers;
+
+  // Per printer: blank label-profile ids dropped, the rest sorted by bytes and de-duplicated; profile
+  // option lists that are empty removed. Everything else is kept as it is.
+  DesktopPrintingConfig normalized() &&;
+  DesktopPrintingConfig normalized() const&;
+
+  bool operator==(const DesktopPrintingConfig&) const = default;
+};
+
+// What the printing-configuration commands return.
+struct DesktopConfigView {
+  std::string backend_origin;  // resolved, never empty
+  DesktopPrintingConfig printing;
+
+  bool operator==(const DesktopConfigView&) const = default;
+};
+
+// The whole file.
+struct DesktopConfig {
+  std::optional<std::string> backend_origin;
+  DesktopPrintingConfig printing;
+
+  // The stored origin as stored, unless it is absent or blank: then DEFAULT_BACKEND_ORIGIN.
+  std::string resolved_backend_origin() const;
+  DesktopConfigView to_view() const;
+
+  bool operator==(const DesktopConfig&) const = default;
+};
+
+// ---- reading and writing the records ------------------------------------------------------------
+
+json_reader::Result<DesktopPrinterConfig> read_json(json_reader::Value value,
+                                                    json_reader::Tag<DesktopPrinterConfig>);
+json_reader::Result<DesktopPrintingConfig> read_json(json_reader::Value value,
+                                                     json_reader::Tag<DesktopPrintingConfig>);
+json_reader::Result<DesktopConfig> read_json(json_reader::Value value, json_reader::Tag<DesktopConfig>);
+
+// A printing configuration passed as a command argument; the error is the reader's message.
+std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json& value);
+
+nlohmann::json to_json(const DesktopPrinterConfig& printer);
+nlohmann::json to_json(const DesktopPrintingConfig& printing);
+nlohmann::json to_json(const DesktopConfig& config);
+nlohmann::json to_json(const DesktopConfigView& view);
+
+// The file's text: two-space indent, members in record order, map keys in byte order, no final newline.
+std::expected<std::string, std::string> config_file_text(const DesktopConfig& config);
+
+// ---- the file -----------------------------------------------------------------------------------
+
+// config.json in the application configuration directory; nothing is created.
+std::expected<std::filesystem::path, std::string> config_path(const AppHandle& app);
+
+// The defaults when the file (or its metadata) cannot be found; the system's text when it cannot be
+// read; the reader's message with " at line {} column {}" when it does not parse.
+std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path);
+
+// Creates the missing folders and replaces the file atomically: a crash or a full disk leaves either
+// the old text or the new one, never a partial file.
+std::expected<void, std::string> write_config(const std::filesystem::path& path, const DesktopConfig& config);
+
+// ---- the backend-origin rule --------------------------------------------------------------------
+
+// The user's entry reduced to "scheme://host[:port]", or one of the five fixed messages.
+std::expected<std::string, std::string> normalize_origin(std::string_view entry);
+
+// An explicit port 3810 on localhost, 127.0.0.1 or [::1].
+bool is_local_frontend_dev_origin(const url::Url& url);
+
+// Leading and trailing Unicode White_Space removed (bytes that are not valid UTF-8 are kept).
+std::string_view trim_white_space(std::string_view text);
+
+// ---- the three origin commands ------------------------------------------------------------------
+
+std::expected<std::string, std::string> get_backend_origin(const AppHandle& app);
+std::expected<std::string, std::string> set_backend_origin(const AppHandle& app, std::string_view origin);
+std::expected<std::string, std::string> reset_backend_origin(const AppHandle& app);
+
+}  // namespace config

@@ -1,0 +1,23 @@
+#pragma once
+// The host's log: every message goes to standard error and, once init has opened the file, is also
+// appended to `desktop.log` as "{seconds}.{milliseconds, three digits} {message}".
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace logging {
+
+inline constexpr std::string_view LOG_FILE_NAME = "desktop.log";
+
+// Opens `log_dir`/desktop.log for appending (creating the folders and the file when missing) and logs
+// "--- log opened at {path} ---". Failures are reported on standard error only, and the host then logs
+// to standard error alone. The first file opened stays for the rest of the run.
+void init(const std::filesystem::path& log_dir);
+
+// Never fails; safe from any thread.
+void log(std::string_view message);
+
+// The path of the open log file, once init has opened one (the menu's "reveal log" action).
+std::optional<std::filesystem::path> log_path();
+
+}  // namespace logging
