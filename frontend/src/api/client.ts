@@ -1,0 +1,93 @@
+import { isDesktopRuntime } from "./shell";
+import { getApiBase } from "./origin";
+import { desktopApiRequest, type ApiMethod, type FetchLikeResponse } from "./desktop-transport";
+import { ApiError, ApiNetworkError, type ApiErrorInfo, type ApiResponseFacts } from "./errors";
+
+export type { ApiMethod };
+
+export interface ApiRequestOptions {
+  method?: ApiMethod;
+  /** Any JSON value; sent as the JSON body when given. */
+  body?: unknown;
+}
+
+const RESPONSE_BODY_LIMIT = 500;
+
+async function send(requestUrl: string, path: string, method: ApiMethod, body: unknown): Promise<FetchLikeResponse> {
+  if (isDesktopRuntime()) {
+    return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
+  }
+  const headers: Record<string, string> = { Accept: "application/json" };
+  const init: RequestInit = { method, headers, credentials: "include" };
+  if (body !== undefined) {
+    headers["Content-Type"] = "application/json";
+    init.body = JSON.stringify(body);
+  }
+  return fetch(requestUrl, init);
+}
+
+type ParsedBody = { json: true; value: unknown } | { json: false };
+
+function parseBody(text: string): ParsedBody {
+  if (text === "") return { json: true, value: null };
+  try {
+    return { json: true, value: JSON.parse(text) };
+  } catch {
+    return { json: false };
+  }
+}
+
+function serviceError(parsed: ParsedBody): ApiErrorInfo | null {
+  if (!parsed.json) return null;
+  const value = parsed.value;
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return null;
+  const error = (value as { error?: unknown }).error;
+  if (typeof error !== "object" || error === null || Array.isArray(error)) return null;
+  return typeof (error as { code?: unknown }).code === "string" ? (error as ApiErrorInfo) : null;
+}
+
+/**
+ * One request to the service API: `path` is below "/api/v1" and begins with "/". Resolves with the
+ * parsed JSON answer, null for an empty 2xx body and nothing for 204; rejects with `ApiError` or
+ * `ApiNetworkError`.
+ */
+export async function apiRequest<T = unknown>(path: string, { method = "GET", body }: ApiRequestOptions = {}): Promise<T> {
+  const requestUrl = `${await getApiBase()}${path}`;
+  let response: FetchLikeResponse;
+  try {
+    response = await send(requestUrl, path, method, body);
+  } catch (thrown) {
+    throw new ApiNetworkError(requestUrl, thrown);
+  }
+  if (response.status === 204) return undefined as T;
+
+  const text = await response.text();
+  const parsed = parseBody(text);
+  const facts: ApiResponseFacts = {
+    status: response.status,
+    statusText: response.statusText ?? "",
+    requestUrl,
+    responseType: response.type,
+  };
+  if (response.url !== "") facts.responseUrl = response.url;
+
+  if (response.status < 200 || response.status > 299) {
+    const error: ApiErrorInfo = serviceError(parsed) ?? {
+      code: "unknown_error",
+      description: `Request failed with status ${response.status}.`,
+      ...(text !== "" ? { detail: { response_body: text.slice(0, RESPONSE_BODY_LIMIT) } } : {}),
+    };
+    throw new ApiError(error, facts);
+  }
+  if (!parsed.json) {
+    throw new ApiError(
+      {
+        code: "invalid_response",
+        description: "The API returned a response that wasn't valid JSON.",
+        detail: { response_body: text.slice(0, RESPONSE_BODY_LIMIT) },
+      },
+      facts,
+    );
+  }
+  return parsed.value as T;
+}

@@ -1,0 +1,67 @@
+import { createContext, useCallback, useContext, useMemo, type ReactNode } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { ApiError, authApi, type User } from "@/api";
+
+export const currentUserKey = ["currentUser"] as const;
+
+/** The signed-in user; null when the service answers 401 or 403 (signed out). */
+export async function fetchCurrentUser(): Promise<User | null> {
+  try {
+    return (await authApi.currentUser()).user;
+  } catch (error) {
+    if (error instanceof ApiError && (error.status === 401 || error.status === 403)) return null;
+    throw error;
+  }
+}
+
+export interface AuthValue {
+  user: User | null;
+  authError: Error | null;
+  isLoading: boolean;
+  retryAuth: () => void;
+  signIn: () => Promise<User | null>;
+  signOut: () => Promise<void>;
+}
+
+const AuthContext = createContext<AuthValue | null>(null);
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  const queryClient = useQueryClient();
+  const query = useQuery({ queryKey: currentUserKey, queryFn: fetchCurrentUser });
+  const { refetch } = query;
+
+  const retryAuth = useCallback(() => {
+    void refetch();
+  }, [refetch]);
+
+  const signIn = useCallback(async () => {
+    const user = await fetchCurrentUser();
+    queryClient.setQueryData(currentUserKey, user);
+    return user;
+  }, [queryClient]);
+
+  const signOut = useCallback(async () => {
+    try {
+      await authApi.logout();
+    } catch {
+      // Signed out locally all the same.
+    }
+    queryClient.setQueryData(currentUserKey, null);
+    queryClient.removeQueries({ predicate: (entry) => entry.queryKey[0] !== "currentUser" });
+  }, [queryClient]);
+
+  const user = query.data ?? null;
+  const authError = query.isError ? query.error : null;
+  const isLoading = query.isLoading;
+  const value = useMemo(
+    () => ({ user, authError, isLoading, retryAuth, signIn, signOut }),
+    [user, authError, isLoading, retryAuth, signIn, signOut],
+  );
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthValue {
+  const value = useContext(AuthContext);
+  if (!value) throw new Error("useAuth must be used inside AuthProvider");
+  return value;
+}

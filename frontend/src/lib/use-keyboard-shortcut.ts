@@ -1,0 +1,46 @@
+import { useEffect } from "react";
+
+export interface KeyboardShortcutOptions {
+  /** No listening while true. */
+  disabled?: boolean;
+  /** The Shift state the key must be pressed with; absent ignores Shift. */
+  shift?: boolean;
+}
+
+export function isEditableTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return (
+    target.tagName === "INPUT" ||
+    target.tagName === "TEXTAREA" ||
+    target.tagName === "SELECT" ||
+    target.isContentEditable
+  );
+}
+
+/** Whether a key press is the shortcut `key` (a letter, a digit or "?"). */
+export function matchesShortcut(event: KeyboardEvent, key: string, shift?: boolean): boolean {
+  if (event.metaKey || event.ctrlKey || event.altKey) return false;
+  if (shift !== undefined && event.shiftKey !== shift) return false;
+  if (isEditableTarget(event.target)) return false;
+  const wanted = key.toLowerCase();
+  if (event.key.toLowerCase() === wanted) return true;
+  // Shift+1 produces "!" on most layouts: digits also match by their physical key.
+  return /^[0-9]$/.test(wanted) && event.code === `Digit${wanted}`;
+}
+
+export function useKeyboardShortcut(
+  key: string,
+  handler: () => void,
+  { disabled = false, shift }: KeyboardShortcutOptions = {},
+): void {
+  useEffect(() => {
+    if (disabled) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!matchesShortcut(event, key, shift)) return;
+      event.preventDefault();
+      handler();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [key, handler, disabled, shift]);
+}

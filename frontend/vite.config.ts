@@ -1,0 +1,50 @@
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { loadBuildSettings } from "./build-settings.ts";
+
+// Mode "e2e" is the website tests' build: it adds the kit demo route and goes to its own folder, so
+// the production bundle in dist/ never contains it.
+export default defineConfig(({ mode }) => {
+  const settings = loadBuildSettings();
+  const e2e = mode === "e2e";
+  return {
+    plugins: [react(), tailwindcss()],
+    resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
+    define: {
+      __DEFAULT_BACKEND_ORIGIN__: JSON.stringify(settings.DEFAULT_BACKEND_ORIGIN),
+      __TROVENA_WEBSITE_ORIGIN__: JSON.stringify(settings.TROVENA_WEBSITE_ORIGIN),
+      __KIT_DEMO__: JSON.stringify(e2e),
+    },
+    server: { port: 3810, strictPort: true },
+    build: {
+      outDir: e2e ? "node_modules/.e2e-dist" : "dist",
+      emptyOutDir: true,
+      assetsDir: "assets",
+      target: "es2022",
+      modulePreload: { polyfill: false },
+      rolldownOptions: {
+        output: {
+          // The runtime every screen shares goes into one chunk of its own, preloaded by the entry
+          // document and cached apart from the application code.
+          codeSplitting: {
+            groups: [
+              {
+                name: "runtime",
+                test: /node_modules[\\/](react|react-dom|scheduler|react-router|cookie|set-cookie-parser|@tanstack)[\\/]/,
+              },
+            ],
+          },
+        },
+      },
+    },
+    test: {
+      environment: "jsdom",
+      globals: true,
+      include: ["src/**/*.test.{ts,tsx}"],
+      setupFiles: ["src/test/setup.ts"],
+      restoreMocks: true,
+    },
+  };
+});
