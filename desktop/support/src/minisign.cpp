@@ -149,7 +149,8 @@ std::string key_id_hex(const KeyId& key_id) {
     hex += digits[*byte >> 4];
     hex += digits[*byte & 0xF];
   }
-  return hex;
+  auto first = hex.find_first_not_of('0');
+  return first == std::string::npos ? "0" : hex.substr(first);
 }
 
 }  // namespace minisign

@@ -137,7 +137,8 @@ TEST(Minisign, ReadsAPublicKeyWithOrWithoutItsCommentLine) {
     EXPECT_EQ(parsed->key_id, from_file->key_id);
     EXPECT_EQ(parsed->key, from_file->key);
   }
-  // minisign names the key in the comment it writes.
+  // minisign names the key in the comment it writes, without leading zeros.
+  EXPECT_EQ(minisign::key_id_hex({0x7D, 0xBC, 0, 0, 0, 0, 0x0F, 0}), "F00000000BC7D");
   EXPECT_EQ(comment, "untrusted comment: minisign public key " + minisign::key_id_hex(from_file->key_id));
 }
 

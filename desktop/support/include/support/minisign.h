@@ -47,7 +47,8 @@ std::expected<Signature, std::string> parse_signature(std::string_view text);
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& signature,
                                         std::span<const std::uint8_t> message);
 
-// The key id as minisign prints it: the 8 bytes read as a little-endian number, in upper-case hex.
+// The key id as minisign prints it: the 8 bytes read as a little-endian number, in upper-case hex
+// without leading zeros.
 std::string key_id_hex(const KeyId& key_id);
 
 }  // namespace minisign

@@ -1,0 +1,206 @@
+#include "main_update.h"
+
+#include "../../shell/tests/updater_fixture.h"
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <chrono>
+#include <condition_variable>
+
+namespace {
+
+using namespace updater_fixture;
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+using Event = std::pair<std::string, json>;
+
+// The events of one run of the task, as the web views would receive them.
+struct EventLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Event> events;
+  std::size_t downloading = 0;
+
+  ipc::EventSink sink() {
+    return [this](const std::string& name, const json& payload) {
+      std::lock_guard lock(mutex);
+      events.emplace_back(name, payload);
+      if (name == "update:downloading") ++downloading;
+      changed.notify_all();
+    };
+  }
+
+  static bool is_last(const std::string& name) {
+    return name == "update:none" || name == "update:installed" || name == "update:error";
+  }
+
+  // Waits for the run's last event and returns every event of the run.
+  std::vector<Event> wait_for_end() {
+    std::unique_lock lock(mutex);
+    bool ended = changed.wait_for(lock, std::chrono::seconds(60),
+                                  [this] { return !events.empty() && is_last(events.back().first); });
+    EXPECT_TRUE(ended) << "the update task did not finish";
+    return events;
+  }
+
+  // Holds the server until the client has reported `count` pieces.
+  void wait_for_pieces(std::size_t count) {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(20), [&] { return downloading >= count; });
+  }
+};
+
+struct UpdateTask : ::testing::Test {
+  ReleaseKey key;
+  ReleaseServer server;
+  InstalledBuild installed;
+  EventLog log;
+  std::string package = package_bytes(9192, 11);
+
+  shell::updater::Settings settings() {
+    return {.endpoints = {server.url("/latest.json")},
+            .pubkey = key.pubkey(),
+            .current_version = "0.11.0",
+            .install_path = installed.path};
+  }
+
+  std::vector<Event> run(shell::updater::Settings with) {
+    update_task::start_update_task(log.sink(), std::move(with), std::chrono::seconds(0));
+    return log.wait_for_end();
+  }
+  std::vector<Event> run() { return run(settings()); }
+};
+
+// A loopback port that was free a moment ago: nothing listens there.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+Event event(std::string name, json payload = nullptr) { return {std::move(name), std::move(payload)}; }
+
+TEST_F(UpdateTask, InstallsANewerVersionWithoutTouchingTheRunningOne) {
+  server.package = package;
+  server.offer("0.12.0", key.sign(package));
+
+  auto events = run();
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events[0], event("update:checking"));
+  EXPECT_EQ(events[1], event("update:available", "0.12.0"));
+  std::size_t received = 0;
+  for (std::size_t i = 2; i + 2 < events.size(); ++i) {
+    EXPECT_EQ(events[i].first, "update:downloading");
+    EXPECT_EQ(events[i].second["total"], 9192);
+    received += events[i].second["downloaded"].get<std::size_t>();
+  }
+  EXPECT_EQ(received, package.size());
+  EXPECT_EQ(events[events.size() - 2], event("update:installing"));
+  EXPECT_EQ(events.back(), event("update:installed", "0.12.0"));
+
+  EXPECT_EQ(read_file(installed.path), package);
+  EXPECT_EQ(installed.mode(), fs::perms(0750));
+  EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+}
+
+TEST_F(UpdateTask, ReportsEveryPieceOfTheDownload) {
+  server.package = package;
+  server.chunks = {4096, 4096, 1000};
+  server.before_chunk = [this](std::size_t index) { log.wait_for_pieces(index); };
+  server.offer("0.12.0", key.sign(package, /*legacy=*/true));
+
+  auto events = run();
+  EXPECT_THAT(events, ElementsAre(event("update:checking"), event("update:available", "0.12.0"),
+                                  event("update:downloading", {{"downloaded", 4096}, {"total", 9192}}),
+                                  event("update:downloading", {{"downloaded", 4096}, {"total", 9192}}),
+                                  event("update:downloading", {{"downloaded", 1000}, {"total", 9192}}),
+                                  event("update:installing"), event("update:installed", "0.12.0")));
+  EXPECT_EQ(events[2].second.dump(), R"({"downloaded":4096,"total":9192})");
+}
+
+TEST_F(UpdateTask, ReportsNoneWhenTheFeedNamesTheRunningVersion) {
+  server.offer("0.11.0", key.sign(package));
+  EXPECT_THAT(run(), ElementsAre(event("update:checking"), event("update:none")));
+  EXPECT_EQ(read_file(installed.path), installed.content);
+}
+
+TEST_F(UpdateTask, ABadSignatureInstallsNothing) {
+  server.package = package;
+  auto tampered = package;
+  tampered[100] ^= 1;
+  server.offer("0.12.0", key.sign(tampered));
+
+  auto events = run();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[events.size() - 2], event("update:installing"));
+  EXPECT_EQ(events.back(), event("update:error",
+                                 "the update package failed signature verification: the signature "
+                                 "does not match the file"));
+  EXPECT_EQ(read_file(installed.path), installed.content);
+  EXPECT_EQ(installed.mode(), fs::perms(0750));
+  EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+}
+
+TEST_F(UpdateTask, ReportsAFeedItCannotUse) {
+  const std::string feed_url = server.url("/latest.json");
+  struct Case {
+    int status;
+    std::string feed;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {404, "",
+       "the release feed " + feed_url + " could not be fetched: the server answered with HTTP status 404"},
+      {200, "{\"version\": ",
+       "the release feed is not valid JSON: parse error at line 1, column 13: syntax error "
+       "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {200, R"({"version":"0.12.0","platforms":{"darwin-aarch64":{"url":"u","signature":"s"}}})",
+       "the release feed offers no package for linux-x86_64"},
+  };
+  for (const auto& [status, feed, error] : cases) {
+    SCOPED_TRACE(error);
+    {
+      std::lock_guard lock(server.mutex);
+      server.feed_status = status;
+      server.feed = feed;
+    }
+    EventLog one_run;
+    update_task::start_update_task(one_run.sink(), settings(), std::chrono::seconds(0));
+    EXPECT_THAT(one_run.wait_for_end(), ElementsAre(event("update:checking"), event("update:error", error)));
+  }
+  EXPECT_EQ(read_file(installed.path), installed.content);
+}
+
+TEST_F(UpdateTask, ReportsAnUnreachableFeedAndAnUpdaterItCannotMake) {
+  auto unreachable = settings();
+  unreachable.endpoints = {"http://127.0.0.1:" + std::to_string(free_port()) + "/latest.json"};
+  auto events = run(unreachable);
+  ASSERT_THAT(events, ElementsAre(event("update:checking"), ::testing::Field(&Event::first, "update:error")));
+  EXPECT_THAT(events[1].second.get<std::string>(),
+              StartsWith("the release feed " + unreachable.endpoints[0] + " could not be fetched: "));
+
+  auto bad_key = settings();
+  bad_key.pubkey = "not a key";
+  EventLog second;
+  update_task::start_update_task(second.sink(), bad_key, std::chrono::seconds(0));
+  EXPECT_THAT(second.wait_for_end(),
+              ElementsAre(event("update:checking"),
+                          event("update:error",
+                                "the updater's public key is invalid: invalid minisign public key: "
+                                "the key line is not base64")));
+}
+
+}  // namespace
