@@ -1,0 +1,56 @@
+// The app-content scheme: every request is answered from the embedded asset table.
+#include "app_impl.h"
+
+#include "shell/paths.h"
+
+namespace shell {
+namespace {
+
+void free_bytes(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& impl = *static_cast<App::Impl*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = resolve_request(impl.context.assets, path ? path : "/");
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, asset.error().c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::vector<std::uint8_t>(std::move(asset->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_bytes, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  std::string content_type(asset->content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_app_scheme(App::Impl& impl) {
+  auto data = data_dir(impl.context.identifier, process_environment());
+  auto cache = cache_dir(impl.context.identifier, process_environment());
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitWebsiteDataManager* manager =
+      data && cache ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
+                                                      "base-cache-directory", (*cache / "webview").c_str(), nullptr)
+                    : webkit_website_data_manager_new_ephemeral();
+  impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_unref(manager);
+  // One document viewer: no page cache, small memory caches.
+  webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(impl.web_context, impl.scheme.c_str(), on_scheme_request, &impl, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, impl.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.scheme.c_str());
+  if (impl.options.automation) enable_automation(impl);
+}
+
+}  // namespace shell
