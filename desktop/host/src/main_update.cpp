@@ -29,6 +29,8 @@ asio::awaitable<void> delayed_update_check(ipc::EventSink emit, shell::updater::
 
 void start_update_task(ipc::EventSink emit, shell::updater::Settings settings,
                        std::chrono::steady_clock::duration delay) {
+  // Pin the running executable's path now, before anything can be renamed over it.
+  (void)shell::updater::running_executable();
   runtime::shared().spawn(delayed_update_check(std::move(emit), std::move(settings), delay));
 }
 

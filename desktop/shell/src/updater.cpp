@@ -57,9 +57,9 @@ std::expected<Updater, std::string> make_updater(const Settings& settings) {
 
   fs::path install_path = settings.install_path;
   if (install_path.empty()) {
-    std::error_code error;
-    install_path = fs::read_symlink("/proc/self/exe", error);
-    if (error) return std::unexpected("the running executable was not found: " + error.message());
+    auto running = running_executable();
+    if (!running) return std::unexpected(running.error());
+    install_path = *running;
   }
   return Updater{
       .endpoints = settings.endpoints,
@@ -68,6 +68,16 @@ std::expected<Updater, std::string> make_updater(const Settings& settings) {
       .current_version = settings.current_version,
       .install_path = std::move(install_path),
   };
+}
+
+std::expected<fs::path, std::string> running_executable() {
+  static const std::expected<fs::path, std::string> path = []() -> std::expected<fs::path, std::string> {
+    std::error_code error;
+    auto resolved = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::unexpected("the running executable was not found: " + error.message());
+    return resolved;
+  }();
+  return path;
 }
 
 asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater updater) {

@@ -90,6 +90,8 @@ asio::awaitable<void> run_download_and_install(std::shared_ptr<CommandState> sta
 }  // namespace
 
 ipc::Dispatcher make_command_dispatcher(Settings settings, ipc::EventSink emit) {
+  // Pin the running executable's path now, before an update can be renamed over it.
+  (void)running_executable();
   auto state = std::make_shared<CommandState>();
   state->settings = std::move(settings);
   state->emit = std::move(emit);

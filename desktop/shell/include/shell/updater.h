@@ -58,6 +58,10 @@ struct Updater {
 
 std::expected<Updater, std::string> make_updater(const Settings& settings);
 
+// The path this process was started from, resolved on the first call and kept: once an update has
+// been renamed over it, /proc/self/exe names the old, deleted file. A relaunch must start this path.
+std::expected<std::filesystem::path, std::string> running_executable();
+
 // Asks the feed. Nothing when it offers no version above the running one.
 asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater updater);
 
