@@ -33,6 +33,9 @@ export function normalizeBackendOrigin(input: string): string {
   if (url.port === String(LOCAL_FRONTEND_DEV_PORT) && LOOPBACK_HOSTS.has(url.hostname)) {
     url.port = String(LOCAL_BACKEND_PORT);
   }
+  // The origin is scheme, host and port: credentials written into the entry are not kept.
+  url.username = "";
+  url.password = "";
   url.pathname = "";
   return stripTrailingSlashes(url.href);
 }

@@ -7,13 +7,21 @@ export interface KeyboardShortcutOptions {
   shift?: boolean;
 }
 
+// Engines without `isContentEditable` (jsdom among them) are answered from the attribute.
+function isContentEditable(element: HTMLElement): boolean {
+  return (
+    (element.isContentEditable as boolean | undefined) ??
+    element.closest('[contenteditable=""], [contenteditable="true"], [contenteditable="plaintext-only"]') !== null
+  );
+}
+
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return (
     target.tagName === "INPUT" ||
     target.tagName === "TEXTAREA" ||
     target.tagName === "SELECT" ||
-    target.isContentEditable
+    isContentEditable(target)
   );
 }
 
