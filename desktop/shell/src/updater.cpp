@@ -21,8 +21,8 @@ constexpr http::Limits package_limits{
 // Never reserve more than this up front, whatever a server announces.
 constexpr std::uint64_t max_reserve = 256ull << 20;
 
-// The setting holds the key file's text in base64, as minisign's own tools print it; the key line
-// alone is accepted too.
+// The setting holds the public-key file in base64 (the form the application configuration keeps); the key
+// line alone is accepted too.
 std::expected<minisign::PublicKey, std::string> read_public_key(std::string_view setting) {
   auto direct = minisign::parse_public_key(setting);
   if (direct) return direct;
