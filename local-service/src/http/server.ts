@@ -1,0 +1,193 @@
+// One request, start to end: forced test answers, CORS, routing, authentication, body reading, the
+// handler, the snapshot after a successful write, and the error body for every failure.
+import type { IncomingMessage, ServerResponse } from "node:http";
+import { pipeline, Readable } from "node:stream";
+import { setTimeout as sleep } from "node:timers/promises";
+import { authenticate, type Viewer } from "../auth/sessions.ts";
+import type { Service } from "../service.ts";
+import { Context } from "./context.ts";
+import { badRequest, internalError, notAuthenticated, notFound, ServiceError } from "./errors.ts";
+import { JSON_TYPE, json, Reply, type HeaderValue } from "./reply.ts";
+import { API_PREFIX, type RouteDef } from "./router.ts";
+
+const MAX_BODY_BYTES = 32 * 1024 * 1024;
+const ALLOWED_METHODS = "GET, POST, PATCH, DELETE";
+const ALLOWED_HEADERS = "Content-Type, Accept, Authorization";
+
+export async function handleRequest(service: Service, req: IncomingMessage, res: ServerResponse): Promise<void> {
+  const started = performance.now();
+  const method = req.method ?? "GET";
+  let pathname = "?";
+  let reply: Reply;
+  try {
+    const url = new URL(req.url ?? "/", service.origin);
+    pathname = url.pathname;
+    const forced = await forcedReply(service, req, res, pathname);
+    if (forced === "closed") return;
+    reply = forced ?? (await route(service, req, url));
+  } catch (error) {
+    reply = errorReply(error);
+  }
+  send(req, res, withCors(service, req, reply));
+  if (service.options.logRequests) {
+    // The path only: queries and bodies may carry codes and tokens.
+    console.log(`${method} ${pathname} ${reply.status} ${(performance.now() - started).toFixed(1)}ms`);
+  }
+}
+
+async function forcedReply(service: Service, req: IncomingMessage, res: ServerResponse, pathname: string): Promise<Reply | "closed" | null> {
+  if (!service.control || pathname.startsWith("/__control/")) return null;
+  const forced = service.control.take(req.method ?? "GET", pathname);
+  if (!forced) return null;
+  if (forced.delay_ms > 0) await sleep(forced.delay_ms);
+  if (forced.close_connection) {
+    res.socket?.destroy();
+    return "closed";
+  }
+  if (forced.status === null) return null;
+  const headers: Record<string, HeaderValue> = forced.content_type ? { "content-type": forced.content_type } : {};
+  return new Reply(forced.status, headers, forced.body);
+}
+
+async function route(service: Service, req: IncomingMessage, url: URL): Promise<Reply> {
+  if (req.method === "OPTIONS" && req.headers["access-control-request-method"] !== undefined) return preflight(service, req);
+  const method = req.method === "HEAD" ? "GET" : (req.method ?? "GET");
+  const match = service.router.match(method, url.pathname);
+  if (match.kind === "not_found") throw notFound(`There is no ${url.pathname}.`);
+  if (match.kind === "method_not_allowed") {
+    const allow = match.allowed.join(", ");
+    throw new ServiceError(405, "method_not_allowed", "The method is not allowed for this path.", {
+      message: `${req.method} is not allowed here; use ${allow}.`,
+      headers: { allow },
+    });
+  }
+  const viewer = viewerOf(service, req, match.route);
+  const raw = await readBody(req);
+  const ctx = new Context({
+    service,
+    req,
+    method,
+    url,
+    params: match.params,
+    body: match.route.body === "json" ? parseJson(req, raw) : undefined,
+    form: match.route.body === "form" ? formFields(req, url, raw) : new URLSearchParams(),
+    viewer,
+  });
+  const result = await match.route.handler(ctx);
+  const reply = result instanceof Reply ? result : json(result);
+  if (method !== "GET" && reply.status < 400) service.store.save();
+  return reply;
+}
+
+function viewerOf(service: Service, req: IncomingMessage, route: RouteDef): Viewer | null {
+  if (route.auth === "none") return null;
+  if (route.auth === "optional") {
+    try {
+      return authenticate(service, req);
+    } catch {
+      return null;
+    }
+  }
+  const viewer = authenticate(service, req);
+  if (!viewer) throw notAuthenticated();
+  return viewer;
+}
+
+function readBody(req: IncomingMessage): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on("data", (chunk: Buffer) => {
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        reject(new ServiceError(413, "payload_too_large", "The request body is too large.", {
+          message: `Request bodies may hold at most ${MAX_BODY_BYTES / (1024 * 1024)} MiB.`,
+        }));
+        req.resume();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on("end", () => resolve(Buffer.concat(chunks)));
+    req.on("error", reject);
+  });
+}
+
+function mediaType(req: IncomingMessage): string {
+  return (req.headers["content-type"] ?? "").split(";")[0]!.trim().toLowerCase();
+}
+
+function parseJson(req: IncomingMessage, raw: Buffer): unknown {
+  if (raw.length === 0) return undefined;
+  const type = mediaType(req);
+  if (type !== "application/json" && !type.endsWith("+json")) {
+    throw new ServiceError(415, "unsupported_media_type", "Request bodies must be JSON.", {
+      message: "Send the body with Content-Type application/json.",
+    });
+  }
+  try {
+    return JSON.parse(raw.toString("utf8"));
+  } catch (error) {
+    throw badRequest("invalid_json", "The request body is not valid JSON.", `The request body is not valid JSON: ${(error as Error).message}`);
+  }
+}
+
+function formFields(req: IncomingMessage, url: URL, raw: Buffer): URLSearchParams {
+  if (req.method !== "POST") return url.searchParams;
+  if (mediaType(req) !== "application/x-www-form-urlencoded") {
+    throw new ServiceError(415, "unsupported_media_type", "This page takes form submissions only.");
+  }
+  return new URLSearchParams(raw.toString("utf8"));
+}
+
+function preflight(service: Service, req: IncomingMessage): Reply {
+  const origin = req.headers.origin;
+  if (origin === undefined || !service.isWebsiteOrigin(origin)) {
+    throw new ServiceError(403, "origin_not_allowed", "This origin may not call the API from a browser.", {
+      message: `${origin ?? "A request without an origin"} is not one of the website origins.`,
+    });
+  }
+  return new Reply(204, {
+    "access-control-allow-methods": ALLOWED_METHODS,
+    "access-control-allow-headers": ALLOWED_HEADERS,
+    "access-control-max-age": "600",
+  });
+}
+
+function errorReply(error: unknown): Reply {
+  if (error instanceof ServiceError) {
+    return new Reply(error.status, { ...error.headers, "content-type": JSON_TYPE }, JSON.stringify(error.body()));
+  }
+  console.error("local-service: request failed:", error);
+  return errorReply(internalError());
+}
+
+// The website's origins get their origin echoed with credentials allowed; every other origin gets
+// no CORS header at all, so browsers keep the answer from its page.
+function withCors(service: Service, req: IncomingMessage, reply: Reply): Reply {
+  const headers: Record<string, HeaderValue> = { ...reply.headers, vary: "Origin" };
+  const origin = req.headers.origin;
+  if (origin !== undefined && service.isWebsiteOrigin(origin)) {
+    headers["access-control-allow-origin"] = origin;
+    headers["access-control-allow-credentials"] = "true";
+  }
+  return new Reply(reply.status, headers, reply.body);
+}
+
+function send(req: IncomingMessage, res: ServerResponse, reply: Reply): void {
+  const headers: Record<string, HeaderValue> = { "cache-control": "no-store", ...reply.headers };
+  const body = reply.body;
+  if (typeof body === "string" || Buffer.isBuffer(body)) {
+    const bytes = typeof body === "string" ? Buffer.from(body, "utf8") : body;
+    headers["content-length"] = String(bytes.length);
+    res.writeHead(reply.status, headers);
+    res.end(req.method === "HEAD" ? undefined : bytes);
+  } else if (body instanceof Readable) {
+    res.writeHead(reply.status, headers);
+    pipeline(body, res, () => {});
+  } else {
+    if (reply.status !== 204 && reply.status !== 304) headers["content-length"] = "0";
+    res.writeHead(reply.status, headers);
+    res.end();
+  }
+}

@@ -1,0 +1,61 @@
+// The signed-in user's databases.
+import type { Context } from "../http/context.ts";
+import { created, json, noContent } from "../http/reply.ts";
+import { api } from "../http/router.ts";
+import { Fields, unwrap } from "../http/validate.ts";
+import { addDatabase, removeDatabase } from "../store/databases.ts";
+import { databaseFor, databaseView, membershipOf, requireOwner } from "./access.ts";
+
+const MAX_NAME = 100;
+const MAX_PREFIX = 20;
+
+function list(ctx: Context) {
+  const state = ctx.service.store.state;
+  const databases = state.databases.flatMap((database) => {
+    const membership = membershipOf(state, database.id, ctx.user.id);
+    return membership ? [databaseView(database, membership)] : [];
+  });
+  return { databases };
+}
+
+function create(ctx: Context) {
+  const fields = new Fields(unwrap(ctx.body));
+  const name = fields.string("name", "Name", { required: true, max: MAX_NAME });
+  fields.check();
+  const state = ctx.service.store.state;
+  const database = addDatabase(state, () => ctx.service.store.nextId(), { name: name as string, owner_id: ctx.user.id }, ctx.service.nowSeconds());
+  return created({ database: databaseView(database, membershipOf(state, database.id, ctx.user.id)!) });
+}
+
+function update(ctx: Context) {
+  const access = databaseFor(ctx, ctx.int("db"));
+  requireOwner(access, "change its settings");
+  const fields = new Fields(unwrap(ctx.body));
+  const name = fields.string("name", "Name", { max: MAX_NAME });
+  const prefix = fields.string("item_number_prefix", "Item number prefix", { max: MAX_PREFIX, allowBlank: true });
+  const first = fields.integer("first_item_number", "First item number", { min: 1 });
+  const next = fields.integer("next_item_number", "Next item number", { min: 1 });
+  const padding = fields.integer("item_number_padding", "Item number digits", { min: 1, max: 20 });
+  fields.check();
+  const { database, membership } = access;
+  if (name !== undefined && name !== null) database.name = name;
+  if (prefix !== undefined && prefix !== null) database.item_number_prefix = prefix;
+  if (first !== undefined) database.first_item_number = first;
+  if (next !== undefined) database.next_item_number = next;
+  if (padding !== undefined) database.item_number_padding = padding;
+  return json({ database: databaseView(database, membership) });
+}
+
+function destroy(ctx: Context) {
+  const access = databaseFor(ctx, ctx.int("db"));
+  requireOwner(access, "delete it");
+  removeDatabase(ctx.service.store.state, access.database.id);
+  return noContent();
+}
+
+export default [
+  api.get("/databases", list),
+  api.post("/databases", create),
+  api.patch("/databases/{db}", update),
+  api.delete("/databases/{db}", destroy),
+];

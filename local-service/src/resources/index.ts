@@ -1,0 +1,36 @@
+// Every resource of the service. A new resource is one module that exports its route list as
+// default; add it to the list below.
+import type { RouteDef } from "../http/router.ts";
+import type { ServiceOptions } from "../options.ts";
+import auth from "./auth.ts";
+import categories from "./categories.ts";
+import databases from "./databases.ts";
+import identities from "./identities.ts";
+import items from "./items.ts";
+import labelProfiles from "./label-profiles.ts";
+import passkeys from "./passkeys.ts";
+import referenceLists from "./reference-lists.ts";
+import releases from "./releases.ts";
+import signInPage from "./sign-in-page.ts";
+import tags from "./tags.ts";
+import testControl from "./test-control.ts";
+import user from "./user.ts";
+
+const RESOURCES: RouteDef[][] = [
+  auth,
+  signInPage,
+  user,
+  passkeys,
+  identities,
+  databases,
+  referenceLists,
+  categories,
+  tags,
+  items,
+  labelProfiles,
+  releases,
+];
+
+export function routesFor(options: Pick<ServiceOptions, "testControl">): RouteDef[] {
+  return [...RESOURCES.flat(), ...(options.testControl ? testControl : [])];
+}

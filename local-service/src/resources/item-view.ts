@@ -1,0 +1,79 @@
+// The wire form of an item (the `item` of GET /items/{id}), built from its record and the records
+// it refers to.
+import type { ItemRecord, ReferenceKind, State, WarrantyRecord } from "../store/records.ts";
+
+const DAY_MS = 24 * 60 * 60 * 1000;
+/** How near an expiry counts as soon, and how recent one counts as recent. */
+const WARRANTY_WINDOW_DAYS = 30;
+
+function ref(state: State, kind: ReferenceKind, id: number | null): { id: number; name: string } | null {
+  if (id === null) return null;
+  const record = state.reference_lists[kind].find((r) => r.id === id);
+  return record ? { id: record.id, name: record.name } : null;
+}
+
+export function warrantyStatus(warranties: WarrantyRecord[], nowMs: number): { status: string; expires_on: string | null } {
+  if (warranties.length === 0) return { status: "no_warranty", expires_on: null };
+  const latest = warranties.map((w) => w.expires_on).sort().at(-1) as string;
+  const days = (Date.parse(`${latest}T00:00:00Z`) - nowMs) / DAY_MS;
+  const status = days >= WARRANTY_WINDOW_DAYS ? "active" : days >= 0 ? "expiring_soon" : days >= -WARRANTY_WINDOW_DAYS ? "recently_expired" : "expired";
+  return { status, expires_on: latest };
+}
+
+export function itemView(state: State, item: ItemRecord, nowMs: number) {
+  const category = item.category_id === null ? null : (state.categories.find((c) => c.id === item.category_id) ?? null);
+  const warranties = state.warranties.filter((w) => w.item_id === item.id);
+  const warranty = warrantyStatus(warranties, nowMs);
+  const assignee = item.assignee_id === null ? undefined : state.reference_lists.assignees.find((r) => r.id === item.assignee_id);
+  const loan = state.loans.find((l) => l.item_id === item.id && l.returned_on === null);
+  const borrower = loan ? state.reference_lists.borrowers.find((b) => b.id === loan.borrower_id) : undefined;
+  const acquisition = item.acquisition;
+  const source = acquisition?.source_id ? state.reference_lists.sources.find((s) => s.id === acquisition.source_id) : undefined;
+  return {
+    id: item.id,
+    name: item.name,
+    sub_text: item.sub_text,
+    item_tag: item.item_tag,
+    notes: item.notes,
+    database: { id: item.database_id },
+    category,
+    properties: item.properties,
+    tags: item.tag_ids.flatMap((id) => {
+      const tag = state.tags.find((t) => t.id === id);
+      return tag ? [{ id: tag.id, name: tag.name, ...(tag.color ? { color: tag.color } : {}) }] : [];
+    }),
+    status: ref(state, "statuses", item.status_id),
+    condition: ref(state, "conditions", item.condition_id),
+    location: ref(state, "locations", item.location_id),
+    owner: ref(state, "owners", item.owner_id),
+    assignee: assignee ? { id: assignee.id, name: assignee.name, type: assignee.type } : null,
+    images: item.images,
+    primary_image_url: (item.images.find((i) => i.primary) ?? item.images[0])?.url ?? null,
+    documents: item.documents,
+    identifiers: state.identifiers
+      .filter((x) => x.item_id === item.id)
+      .map((x) => ({ id: x.id, identifier_type: ref(state, "identifier_types", x.identifier_type_id), identifier: x.identifier })),
+    warranties: warranties.map((w) => ({
+      id: w.id,
+      warranty_type: ref(state, "warranty_types", w.warranty_type_id),
+      expires_on: w.expires_on,
+      cost: w.cost,
+      notes: w.notes,
+    })),
+    warranty_status: warranty.status,
+    effective_warranty_expires_on: warranty.expires_on,
+    acquisition: acquisition
+      ? {
+          acquisition_type: ref(state, "acquisition_types", acquisition.acquisition_type_id),
+          source: source ? { id: source.id, name: source.name, logo_url: source.logo_url } : null,
+          date: acquisition.date,
+          cost: acquisition.cost,
+          reference: acquisition.reference,
+          notes: acquisition.notes,
+        }
+      : null,
+    current_loan: loan ? { id: loan.id, borrower: { id: borrower?.id ?? null, name: borrower?.name ?? "" }, loaned_on: loan.loaned_on, notes: loan.notes } : null,
+    created_at: item.created_at,
+    updated_at: item.updated_at,
+  };
+}

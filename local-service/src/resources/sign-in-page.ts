@@ -1,0 +1,42 @@
+// GET /start shows the e-mail form of a sign-in; POST /start signs the account in and sends the
+// browser back to the client's return address with a code and the client's state.
+import { problemPage, signInPage } from "../auth/pages.ts";
+import { readSignInRequest, returnAddress } from "../auth/sign-in.ts";
+import type { Context } from "../http/context.ts";
+import { html, redirect } from "../http/reply.ts";
+import { page } from "../http/router.ts";
+import type { UserRecord } from "../store/records.ts";
+
+function accounts(ctx: Context) {
+  return ctx.service.store.state.users.map((u) => ({ name: u.name, email: u.email }));
+}
+
+export function findUserByEmail(users: UserRecord[], email: string): UserRecord | undefined {
+  const wanted = email.trim().toLowerCase();
+  return users.find((u) => u.email.toLowerCase() === wanted);
+}
+
+function show(ctx: Context) {
+  const read = readSignInRequest(ctx.service, ctx.form);
+  if ("errors" in read) return html(problemPage(read.errors), 400);
+  return html(signInPage(read.request, accounts(ctx)));
+}
+
+function submit(ctx: Context) {
+  const read = readSignInRequest(ctx.service, ctx.form);
+  if ("errors" in read) return html(problemPage(read.errors), 400);
+  const email = (ctx.form.get("account") || ctx.form.get("email") || "").trim();
+  if (email === "") return html(signInPage(read.request, accounts(ctx), { error: "Enter your email address." }), 422);
+  const user = findUserByEmail(ctx.service.store.state.users, email);
+  if (!user) {
+    return html(signInPage(read.request, accounts(ctx), { email, error: `There is no account for ${email}.` }), 422);
+  }
+  const code = ctx.service.codes.issue({
+    client_id: read.request.client_id,
+    user_id: user.id,
+    code_challenge: read.request.code_challenge,
+  });
+  return redirect(returnAddress(read.request.return_to, code, read.request.state));
+}
+
+export default [page.get("/start", show), page.post("/start", submit)];

@@ -1,0 +1,101 @@
+// One running service: its settings, state, routes and the sign-ins in progress.
+import http from "node:http";
+import type { AddressInfo } from "node:net";
+import { SignInCodes } from "./auth/sign-in.ts";
+import { TestControl } from "./control.ts";
+import { handleRequest } from "./http/server.ts";
+import { Router } from "./http/router.ts";
+import { defaultOptions, type ServiceOptions } from "./options.ts";
+import { routesFor } from "./resources/index.ts";
+import type { State } from "./store/records.ts";
+import { seedState } from "./store/seeds.ts";
+import { Store } from "./store/store.ts";
+
+export interface PasskeyChallenge {
+  user_id: number;
+  challenge: string;
+  expires_at: number;
+}
+
+export class Service {
+  readonly options: ServiceOptions;
+  readonly store: Store;
+  readonly router: Router;
+  readonly codes: SignInCodes;
+  readonly passkeyChallenges = new Map<string, PasskeyChallenge>();
+  readonly control: TestControl | null;
+  /** The origin the service listens on, known once it listens. */
+  origin = "";
+  private readonly websiteOrigins: Set<string>;
+
+  constructor(options: ServiceOptions) {
+    this.options = options;
+    this.store = Store.open(options.dataDir, () => this.seed(), options.fresh);
+    this.router = new Router(routesFor(options));
+    this.codes = new SignInCodes(this);
+    this.control = options.testControl ? new TestControl() : null;
+    this.websiteOrigins = new Set(options.websiteOrigins);
+  }
+
+  seed(): State {
+    return seedState(this.options.seed, Math.floor(this.options.now() / 1000));
+  }
+
+  now(): number {
+    return this.options.now();
+  }
+
+  nowSeconds(): number {
+    return Math.floor(this.options.now() / 1000);
+  }
+
+  /** The origin of the sign-in pages, as GET /config names it. */
+  authOrigin(): string {
+    return this.options.publicOrigin ?? this.origin;
+  }
+
+  isWebsiteOrigin(origin: string): boolean {
+    return this.websiteOrigins.has(origin);
+  }
+
+  /** Back to the seeded state with nothing in flight (test control). */
+  reset(): void {
+    this.store.replace(this.seed());
+    this.codes.clear();
+    this.passkeyChallenges.clear();
+    this.control?.clear();
+  }
+}
+
+export interface RunningService {
+  service: Service;
+  /** http://host:port of the listening socket. */
+  url: string;
+  close(): Promise<void>;
+}
+
+export async function startService(overrides: Partial<ServiceOptions> = {}): Promise<RunningService> {
+  const service = new Service(defaultOptions(overrides));
+  const server = http.createServer({ keepAliveTimeout: 15_000 }, (req, res) => {
+    void handleRequest(service, req, res);
+  });
+  await new Promise<void>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(service.options.port, service.options.host, () => {
+      server.off("error", reject);
+      resolve();
+    });
+  });
+  const address = server.address() as AddressInfo;
+  const host = address.family === "IPv6" ? `[${address.address}]` : address.address;
+  service.origin = `http://${host}:${address.port}`;
+  return {
+    service,
+    url: service.origin,
+    close: () =>
+      new Promise<void>((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+      }),
+  };
+}

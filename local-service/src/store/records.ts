@@ -1,0 +1,235 @@
+// The service's state: plain records in arrays, referring to each other by id. The whole State is
+// what the JSON snapshot holds. Wire forms (what answers carry) are built from these by the
+// resource modules; nothing here is sent as it stands.
+
+/** Unix seconds. */
+export type Timestamp = number;
+
+export interface UserRecord {
+  id: number;
+  name: string;
+  email: string;
+  created_at: Timestamp;
+}
+
+/** A signed-in session: a desktop bearer token or a website cookie. Only the token's SHA-256 is kept. */
+export interface SessionRecord {
+  id: number;
+  user_id: number;
+  kind: "bearer" | "cookie";
+  token_sha256: string;
+  created_at: Timestamp;
+}
+
+export interface DatabaseRecord {
+  id: number;
+  name: string;
+  item_number_prefix: string;
+  first_item_number: number;
+  next_item_number: number;
+  item_number_padding: number;
+  created_at: Timestamp;
+}
+
+export type Role = "owner" | "editor";
+
+export interface MembershipRecord {
+  id: number;
+  database_id: number;
+  user_id: number;
+  role: Role;
+  created_at: Timestamp;
+}
+
+export interface PasskeyRecord {
+  id: number;
+  user_id: number;
+  name: string;
+  credential_id: string;
+  /** The credential as the browser serialised it (JSON text). */
+  credential: string;
+  created_at: Timestamp;
+  last_used_at: Timestamp | null;
+}
+
+export interface IdentityRecord {
+  id: number;
+  user_id: number;
+  provider: string;
+  email: string | null;
+  created_at: Timestamp;
+  last_signed_in_at: Timestamp | null;
+}
+
+export const REFERENCE_KINDS = [
+  "locations",
+  "conditions",
+  "statuses",
+  "owners",
+  "assignees",
+  "sources",
+  "borrowers",
+  "acquisition_types",
+  "warranty_types",
+  "identifier_types",
+] as const;
+
+export type ReferenceKind = (typeof REFERENCE_KINDS)[number];
+
+export interface ReferenceRecord {
+  id: number;
+  database_id: number;
+  name: string;
+  /** Owners, assignees and sources only. */
+  type: string | null;
+  /** Sources only. */
+  logo_url: string | null;
+  /** Locations, conditions, statuses and owners only. */
+  default: boolean;
+  created_at: Timestamp;
+}
+
+export interface CategoryField {
+  name: string;
+  label: string;
+  type: "string" | "number" | "date" | "boolean";
+  selectable: boolean;
+  options: string[];
+  unit?: string;
+}
+
+/** Categories are global, the same for every database. */
+export interface CategoryRecord {
+  id: string;
+  name: string;
+  icon?: string;
+  fields: CategoryField[];
+  warranty_applicable: boolean;
+  name_template: string | null;
+  name_label: string;
+}
+
+export interface TagRecord {
+  id: number;
+  database_id: number;
+  name: string;
+  color: string | null;
+}
+
+export interface AcquisitionRecord {
+  acquisition_type_id: number | null;
+  source_id: number | null;
+  date: string | null;
+  cost: string | null;
+  reference: string | null;
+  notes: string | null;
+}
+
+export interface ImageRecord {
+  id: number;
+  primary: boolean;
+  url: string;
+  medium_url: string;
+  thumb_url: string;
+  filename: string;
+}
+
+export interface DocumentRecord {
+  id: number;
+  filename: string;
+  content_type: string;
+  byte_size: number;
+  url: string;
+}
+
+export interface ItemRecord {
+  id: number;
+  database_id: number;
+  item_tag: string;
+  name: string;
+  sub_text: string | null;
+  notes: string | null;
+  category_id: string | null;
+  properties: { key: string; value: string | null }[];
+  tag_ids: number[];
+  status_id: number | null;
+  condition_id: number | null;
+  location_id: number | null;
+  owner_id: number | null;
+  assignee_id: number | null;
+  acquisition: AcquisitionRecord | null;
+  images: ImageRecord[];
+  documents: DocumentRecord[];
+  created_at: Timestamp;
+  updated_at: Timestamp;
+}
+
+export interface WarrantyRecord {
+  id: number;
+  item_id: number;
+  warranty_type_id: number | null;
+  expires_on: string;
+  cost: string | null;
+  notes: string | null;
+}
+
+export interface IdentifierRecord {
+  id: number;
+  item_id: number;
+  identifier_type_id: number | null;
+  identifier: string;
+}
+
+export interface LoanRecord {
+  id: number;
+  item_id: number;
+  borrower_id: number;
+  loaned_on: string;
+  notes: string | null;
+  returned_on: string | null;
+}
+
+export const STATE_VERSION = 1;
+
+export interface State {
+  version: typeof STATE_VERSION;
+  /** One id sequence for every integer-keyed record, so ids never collide across kinds. */
+  next_id: number;
+  users: UserRecord[];
+  sessions: SessionRecord[];
+  databases: DatabaseRecord[];
+  memberships: MembershipRecord[];
+  passkeys: PasskeyRecord[];
+  identities: IdentityRecord[];
+  reference_lists: Record<ReferenceKind, ReferenceRecord[]>;
+  categories: CategoryRecord[];
+  tags: TagRecord[];
+  items: ItemRecord[];
+  warranties: WarrantyRecord[];
+  identifiers: IdentifierRecord[];
+  loans: LoanRecord[];
+}
+
+export function emptyState(): State {
+  const reference_lists = Object.fromEntries(REFERENCE_KINDS.map((kind) => [kind, []])) as unknown as Record<
+    ReferenceKind,
+    ReferenceRecord[]
+  >;
+  return {
+    version: STATE_VERSION,
+    next_id: 1,
+    users: [],
+    sessions: [],
+    databases: [],
+    memberships: [],
+    passkeys: [],
+    identities: [],
+    reference_lists,
+    categories: [],
+    tags: [],
+    items: [],
+    warranties: [],
+    identifiers: [],
+    loans: [],
+  };
+}
