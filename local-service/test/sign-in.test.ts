@@ -57,6 +57,15 @@ describe("sign-in with PKCE", () => {
     assertErrorBody(await exchange(running.url, code, verifier), 400, "invalid_grant");
   });
 
+  test("a stale bearer token sent along does not stand in the way of signing in again", async () => {
+    // The desktop host attaches whatever token it still holds to /config and /auth/exchange.
+    const stale = { headers: { authorization: "Bearer revoked-long-ago" } };
+    assert.equal((await call(running.url, "/api/v1/config", stale)).status, 200);
+    const { code, verifier } = await signInWithForm(running.url, "ada@example.test", "desktop");
+    const answer = await call(running.url, "/api/v1/auth/exchange", { method: "POST", body: { properties: { code, code_verifier: verifier } }, ...stale });
+    assert.equal(answer.status, 200, answer.text);
+  });
+
   test("an exchange without code or verifier is a validation error", async () => {
     const answer = await call(running.url, "/api/v1/auth/exchange", { method: "POST", body: { properties: { code: "x" } } });
     const error = assertErrorBody(answer, 422, "validation_failed");

@@ -1,0 +1,44 @@
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import path from "node:path";
+import { createInterface } from "node:readline";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { call, temporaryFolder } from "./helpers.ts";
+
+const launcher = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../bin/local-service.mjs");
+
+test("the command line starts on a free port, says where, and stops cleanly on SIGTERM", async (t) => {
+  const dataDir = temporaryFolder(t);
+  const child = spawn(process.execPath, [launcher, "--port", "0", "--data", dataDir, "--seed=test", "--test-control", "--quiet"], {
+    cwd: dataDir,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  t.after(() => child.kill("SIGKILL"));
+  const lines = createInterface({ input: child.stdout! });
+  let url = "";
+  for await (const line of lines) {
+    const match = /^local-service: listening on (http:\/\/127\.0\.0\.1:\d+) \(state in .*state\.json, test control on\)$/.exec(line);
+    if (match) {
+      url = match[1] as string;
+      break;
+    }
+  }
+  assert.notEqual(url, "");
+  assert.deepEqual((await call(url, "/api/v1/config")).json, { auth_origin: url });
+  assert.equal((await call(url, "/__control/reset", { method: "POST" })).status, 204);
+  child.kill("SIGTERM");
+  const [code] = await once(child, "exit");
+  assert.equal(code, 0);
+});
+
+test("a bad option is refused with the usage text", async () => {
+  const child = spawn(process.execPath, [launcher, "--seed", "everything"], { stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr!.on("data", (chunk) => (stderr += chunk));
+  const [code] = await once(child, "exit");
+  assert.equal(code, 2);
+  assert.match(stderr, /--seed: one of demo, test, not everything/);
+  assert.match(stderr, /Usage: local-service/);
+});
