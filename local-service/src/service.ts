@@ -77,7 +77,11 @@ export interface RunningService {
 export async function startService(overrides: Partial<ServiceOptions> = {}): Promise<RunningService> {
   const service = new Service(defaultOptions(overrides));
   const server = http.createServer({ keepAliveTimeout: 15_000 }, (req, res) => {
-    void handleRequest(service, req, res);
+    handleRequest(service, req, res).catch((error: unknown) => {
+      // Only writing the answer itself can fail here (a forced header that is not allowed, a socket gone).
+      console.error("local-service: could not answer:", error);
+      res.destroy();
+    });
   });
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);

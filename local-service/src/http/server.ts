@@ -20,7 +20,7 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
   let pathname = "?";
   let reply: Reply;
   try {
-    const url = new URL(req.url ?? "/", service.origin);
+    const url = requestUrl(service, req);
     pathname = url.pathname;
     const forced = await forcedReply(service, req, res, pathname);
     if (forced === "closed") return;
@@ -32,6 +32,14 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
   if (service.options.logRequests) {
     // The path only: queries and bodies may carry codes and tokens.
     console.log(`${method} ${pathname} ${reply.status} ${(performance.now() - started).toFixed(1)}ms`);
+  }
+}
+
+function requestUrl(service: Service, req: IncomingMessage): URL {
+  try {
+    return new URL(req.url ?? "/", service.origin);
+  } catch {
+    throw badRequest("invalid_request", "The request target is not a valid path.");
   }
 }
 
