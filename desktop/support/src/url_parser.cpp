@@ -130,19 +130,19 @@ struct Parser {
     // The states that only collect code points take a whole run up to the next code point that
     // changes something (a stop) at once; they return the pointer of the run's last code point.
     // The current code point always belongs to the run.
-    auto run = [&](std::string_view stops) {
+    auto take_run = [&](std::string_view stops) {
       const std::string_view from_here = rest();
       std::size_t end = 1;
       while (end < from_here.size() && !is_one_of(from_here[end], stops)) ++end;
       return from_here.substr(0, end);
     };
     auto encode_run = [&](std::string& out, std::string_view stops, EncodeSet set) {
-      const std::string_view taken = run(stops);
+      const std::string_view taken = take_run(stops);
       append_percent_encoded(out, taken, set);
       return p + static_cast<std::ptrdiff_t>(taken.size()) - 1;
     };
     auto copy_run = [&](std::string& out, std::string_view stops) {
-      const std::string_view taken = run(stops);
+      const std::string_view taken = take_run(stops);
       out.append(taken);
       return p + static_cast<std::ptrdiff_t>(taken.size()) - 1;
     };
