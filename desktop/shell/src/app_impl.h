@@ -40,6 +40,7 @@ struct App::Impl {
   bool intercept_links = false;
 
   GtkApplication* gtk = nullptr;
+  GMenu* menubar = nullptr;  // set before the windows exist; install_menu replaces its content
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<WindowState>> windows;
   bool prefer_dark_default = false;

@@ -118,6 +118,10 @@ struct Accel {
 }  // namespace
 
 void add_menu_actions(App::Impl& impl) {
+  // GtkApplicationWindow reads the application's menu bar when it is realised and never again, so the
+  // bar is one model set before any window exists, whose content install_menu replaces.
+  impl.menubar = g_menu_new();
+  gtk_application_set_menubar(impl.gtk, G_MENU_MODEL(impl.menubar));
   GSimpleAction* own = g_simple_action_new(OWN_ACTION, G_VARIANT_TYPE_STRING);
   g_signal_connect(own, "activate", G_CALLBACK(on_own_item), &impl);
   g_action_map_add_action(G_ACTION_MAP(impl.gtk), G_ACTION(own));
@@ -209,7 +213,12 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
     const char* list[] = {accel.accelerator.c_str(), nullptr};
     gtk_application_set_accels_for_action(impl.gtk, accel.action.c_str(), list);
   }
-  gtk_application_set_menubar(impl.gtk, G_MENU_MODEL(bar));
+  g_menu_remove_all(impl.menubar);
+  for (int i = 0, n = g_menu_model_get_n_items(G_MENU_MODEL(bar)); i < n; ++i) {
+    GMenuItem* item = g_menu_item_new_from_model(G_MENU_MODEL(bar), i);
+    g_menu_append_item(impl.menubar, item);
+    g_object_unref(item);
+  }
   g_object_unref(bar);
   return {};
 }

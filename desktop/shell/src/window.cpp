@@ -45,6 +45,11 @@ bool on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return TRUE;
 }
 
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  std::fprintf(stderr, "failed to load %s: %s\n", uri ? uri : "", error ? error->message : "");
+  return FALSE;
+}
+
 }  // namespace
 
 void set_window_background(WindowState& state, Rgba colour) {
@@ -103,6 +108,9 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // A developer's aid: the page's console on standard output.
+  if (const char* debug = g_getenv("SHELL_CONSOLE_TO_STDOUT"); debug && *debug == '1')
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context,
                                                       "user-content-manager", state->content, "settings", settings,
                                                       "is-controlled-by-automation",
@@ -112,6 +120,7 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   g_object_set_data(G_OBJECT(view), "shell-impl", &impl);
   connect_bridge(impl, *state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   if (config.background_color) set_window_background(*state, *config.background_color);
   if (config.theme)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "dark", nullptr);

@@ -1,0 +1,46 @@
+// Trovena's desktop host: builds the application on the shell, builds the compiled-in context on a
+// thread with an 8 MiB stack, and runs the application until it quits.
+#include "app_context.h"
+#include "main_menu.h"
+#include "main_setup.h"
+#include "shell/app.h"
+#include "shell/plugins.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+namespace {
+
+// The status of a process that stopped abnormally.
+constexpr int ABNORMAL_EXIT = 101;
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(ABNORMAL_EXIT);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shell::Builder builder;
+  builder.plugin(shell::opener_plugin({.intercept_links = true}))
+      .plugin(shell::process_plugin())
+      .plugin(shell::updater_plugin())
+      .setup(app_setup::setup)
+      .on_menu_event(app_menu::on_menu_event)
+      .invoke_handler(app_setup::invoke_handler);
+
+  std::optional<std::expected<shell::Context, std::string>> context;
+  if (auto ran = app_setup::run_on_thread_with_stack(app_setup::CONTEXT_STACK_SIZE, [&] { context = app_context::make(); });
+      !ran)
+    stop(ran.error());
+  if (!context || !*context)
+    stop("the generated application context failed during creation: " + (context ? context->error() : "no context"));
+
+  auto status = builder.run(std::move(**context), shell::parse_run_options(std::span<char* const>(argv, argc)));
+  if (!status) stop("error while running Trovena desktop app: " + status.error());
+  return *status;
+}
