@@ -1,0 +1,65 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium, openPage } from "./browser";
+import { loadBuildSettings } from "../build-settings.ts";
+
+const API = `${loadBuildSettings().DEFAULT_BACKEND_ORIGIN}/api/v1`;
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+afterAll(async () => {
+  await browser.close();
+});
+
+/** Answers the service's API for a signed-in user with one database, as a cross-origin service does. */
+async function signedIn(page: Page) {
+  await page.route(`${API}/**`, async (route) => {
+    const url = new URL(route.request().url());
+    const headers = {
+      "Access-Control-Allow-Origin": new URL(page.url() || "http://127.0.0.1").origin,
+      "Access-Control-Allow-Credentials": "true",
+    };
+    const answers: Record<string, unknown> = {
+      "/api/v1/user": { user: { id: 5, name: "Ada", email: "ada@example.test" } },
+      "/api/v1/databases": { databases: [] },
+    };
+    const answer = answers[url.pathname];
+    await route.fulfill(
+      answer === undefined ? { status: 404, headers, json: { error: { code: "not_found" } } } : { headers, json: answer },
+    );
+  });
+}
+
+describe("routes", () => {
+  it("moves an old account address to the database address, keeping query and fragment", async () => {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto("about:blank");
+    const { inject } = await import("vitest");
+    const base = inject("baseUrl");
+    await page.route(`${API}/**`, async (route) => {
+      const path = new URL(route.request().url()).pathname;
+      await route.fulfill({
+        headers: { "Access-Control-Allow-Origin": base, "Access-Control-Allow-Credentials": "true" },
+        json: path.endsWith("/user") ? { user: { id: 5, name: "Ada", email: "ada@example.test" } } : { databases: [] },
+      });
+    });
+    await page.goto(`${base}/account/12/items/7?x=1#top`);
+    await page.getByRole("heading", { name: "Item" }).waitFor();
+    expect(page.url()).toBe(`${base}/databases/12/items/7?x=1#top`);
+    expect(await page.title()).toBe("Item · Trovena");
+    await context.close();
+  });
+
+  it("sends an unknown address to the database list of a signed-in user", async () => {
+    const page = await openPage(browser, "about:blank");
+    await signedIn(page);
+    const { inject } = await import("vitest");
+    await page.goto(`${inject("baseUrl")}/nowhere`);
+    await page.getByRole("heading", { name: "Databases" }).waitFor();
+    expect(new URL(page.url()).pathname).toBe("/databases");
+    await page.context().close();
+  });
+});
