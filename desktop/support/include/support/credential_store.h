@@ -1,0 +1,70 @@
+#pragma once
+// Passwords kept by the platform's credential store, one item per service and account. The real
+// store is the Secret Service (libsecret); the in-memory store serves tests that must inject faults.
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace credential_store {
+
+struct Error {
+  enum class Kind { missing, other };
+  Kind kind = Kind::other;
+  std::string message;  // the store's description of the fault
+
+  bool is_missing() const { return kind == Kind::missing; }
+};
+
+// The item of one service and account.
+struct Entry {
+  std::string service;
+  std::string account;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  // Fails with the store's description when it cannot address such an item.
+  virtual std::expected<Entry, std::string> open(std::string_view service, std::string_view account) = 0;
+  // The password; an Error of kind `missing` when there is no item.
+  virtual std::expected<std::string, Error> read(const Entry& entry) = 0;
+  // Creates the item or replaces its password.
+  virtual std::expected<void, Error> set(const Entry& entry, std::string_view password) = 0;
+  // Deletes the item; an Error of kind `missing` when there was none.
+  virtual std::expected<void, Error> remove(const Entry& entry) = 0;
+};
+
+// The user's default Secret Service collection, items carrying the attributes `service` and
+// `account`. All calls block; they may be made from any thread.
+std::shared_ptr<Store> secret_service_store();
+
+// A store in memory. `fault`, when set, is asked before every operation and fails it with the text it
+// returns; thread-safe.
+class MemoryStore final : public Store {
+ public:
+  enum class Operation { open, read, set, remove };
+  using Fault = std::function<std::optional<std::string>(Operation, const Entry&)>;
+
+  void set_fault(Fault fault);
+
+  std::expected<Entry, std::string> open(std::string_view service, std::string_view account) override;
+  std::expected<std::string, Error> read(const Entry& entry) override;
+  std::expected<void, Error> set(const Entry& entry, std::string_view password) override;
+  std::expected<void, Error> remove(const Entry& entry) override;
+
+ private:
+  std::optional<std::string> injected_fault(Operation operation, const Entry& entry);
+
+  std::mutex mutex_;
+  Fault fault_;
+  std::map<std::pair<std::string, std::string>, std::string> items_;
+};
+
+}  // namespace credential_store

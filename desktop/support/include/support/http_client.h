@@ -1,0 +1,119 @@
+#pragma once
+// An HTTP/1.1 client over libcurl's multi interface: one client per process with one connection pool,
+// requests awaited from Asio coroutines without blocking a worker thread. Redirects are followed by
+// the client itself (at most `max_redirects`), so that credentials never travel to another host or
+// port; the standard proxy environment variables apply; certificates are verified against the system
+// trust store; there are no cookies and no automatic decompression.
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http_client {
+
+// A header as it travels: the value is bytes, not necessarily text.
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct Request {
+  std::string method;  // "GET", "POST", "PATCH", "DELETE", …
+  std::string url;     // an absolute http or https URL
+  std::vector<Header> headers;
+  std::optional<std::string> body;  // sent with any method when present
+};
+
+struct Options {
+  std::chrono::milliseconds connect_timeout = std::chrono::seconds(10);
+  // From sending until the body has been read, redirects included.
+  std::chrono::milliseconds total_timeout = std::chrono::seconds(120);
+  // Pooled connections idle for longer are not reused.
+  std::chrono::seconds idle_timeout = std::chrono::seconds(15);
+  int max_redirects = 10;
+  // A PEM file of trusted certificates used in place of the system trust store (tests).
+  std::optional<std::string> ca_file;
+};
+
+struct Error {
+  enum class Kind {
+    connect,   // name lookup, TCP, TLS handshake, proxy
+    request,   // the exchange failed in transfer: connection closed, protocol error
+    redirect,  // too many redirects, a Location that cannot be followed
+    body,      // sending the request body or reading the response body
+    decode,    // a response that cannot be decoded
+    other,     // anything else, such as a header value that is not allowed
+  };
+  Kind kind = Kind::other;
+  bool timed_out = false;           // the connect or the total time-out ran out
+  std::vector<std::string> causes;  // the underlying causes, outermost first
+
+  // The client's own one-line description: what failed, then the causes.
+  std::string description() const;
+};
+
+namespace detail {
+struct Transfer;
+class Loop;
+}  // namespace detail
+
+// The final response of an exchange: its status line and headers have arrived; the body follows.
+class Response {
+ public:
+  Response(Response&&) noexcept = default;
+  Response& operator=(Response&&) noexcept = default;
+  ~Response();
+
+  std::uint16_t status() const { return status_; }
+  // The URL of this response, after redirects, as the URL parser serialises it.
+  const std::string& url() const { return url_; }
+  // Every header of the response, in order.
+  const std::vector<Header>& headers() const { return headers_; }
+  // The first value of a header (the name compares without ASCII case).
+  std::optional<std::string_view> header(std::string_view name) const;
+
+  // Reads the whole body. Call it once.
+  asio::awaitable<std::expected<std::string, Error>> body();
+
+ private:
+  friend class Client;
+  Response(std::shared_ptr<detail::Loop> loop, std::shared_ptr<detail::Transfer> transfer, std::string url);
+
+  std::shared_ptr<detail::Loop> loop_;
+  std::shared_ptr<detail::Transfer> transfer_;
+  std::uint16_t status_ = 0;
+  std::string url_;
+  std::vector<Header> headers_;
+};
+
+class Client {
+ public:
+  // Fails only when libcurl cannot be set up.
+  static std::expected<std::shared_ptr<Client>, std::string> create(Options options = {});
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Sends the request and waits for the final response's headers, following redirects. Any number of
+  // calls may be in flight at once.
+  asio::awaitable<std::expected<Response, Error>> send(Request request);
+
+  const Options& options() const { return options_; }
+
+ private:
+  Client(Options options, std::shared_ptr<detail::Loop> loop);
+
+  Options options_;
+  std::shared_ptr<detail::Loop> loop_;
+};
+
+// The canonical reason phrase of a status ("OK", "Not Found"), or "" when it has none.
+std::string_view canonical_reason(std::uint16_t status);
+
+}  // namespace http_client

@@ -1,0 +1,149 @@
+#include "support/credential_store.h"
+
+#include <libsecret/secret.h>
+
+namespace credential_store {
+namespace {
+
+// Items are found by their attributes alone, whichever program wrote them.
+const SecretSchema* credential_schema() {
+  static const SecretSchema schema = {
+      "org.freedesktop.Secret.Generic",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {
+          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+  };
+  return &schema;
+}
+
+struct HashTableUnref {
+  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+Attributes attributes_of(const Entry& entry) {
+  // The table borrows the strings; `entry` outlives every call that uses it.
+  Attributes table(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(table.get(), const_cast<char*>("service"), const_cast<char*>(entry.service.c_str()));
+  g_hash_table_insert(table.get(), const_cast<char*>("account"), const_cast<char*>(entry.account.c_str()));
+  return table;
+}
+
+Error error_from(GError* error) {
+  std::string message = std::string("Secret Service error: ") + error->message;
+  g_error_free(error);
+  return Error{Error::Kind::other, std::move(message)};
+}
+
+class SecretServiceStore final : public Store {
+ public:
+  std::expected<Entry, std::string> open(std::string_view service, std::string_view account) override {
+    if (service.empty() || account.empty()) {
+      return std::unexpected("Secret Service error: an item needs a service and an account");
+    }
+    return Entry{std::string(service), std::string(account)};
+  }
+
+  std::expected<std::string, Error> read(const Entry& entry) override {
+    GError* error = nullptr;
+    auto attributes = attributes_of(entry);
+    SecretValue* value =
+        secret_password_lookupv_binary_sync(credential_schema(), attributes.get(), nullptr, &error);
+    if (error) return std::unexpected(error_from(error));
+    if (!value) return std::unexpected(Error{Error::Kind::missing, "No matching item in the Secret Service"});
+    gsize length = 0;
+    const gchar* data = secret_value_get(value, &length);
+    std::string password(data, length);
+    secret_value_unref(value);
+    return password;
+  }
+
+  std::expected<void, Error> set(const Entry& entry, std::string_view password) override {
+    GError* error = nullptr;
+    auto attributes = attributes_of(entry);
+    std::string label = entry.account + " (" + entry.service + ")";
+    SecretValue* value =
+        secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
+    secret_password_storev_binary_sync(credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                       label.c_str(), value, nullptr, &error);
+    secret_value_unref(value);
+    if (error) return std::unexpected(error_from(error));
+    return {};
+  }
+
+  std::expected<void, Error> remove(const Entry& entry) override {
+    GError* error = nullptr;
+    auto attributes = attributes_of(entry);
+    gboolean removed = secret_password_clearv_sync(credential_schema(), attributes.get(), nullptr, &error);
+    if (error) return std::unexpected(error_from(error));
+    if (!removed)
+      return std::unexpected(Error{Error::Kind::missing, "No matching item in the Secret Service"});
+    return {};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Store> secret_service_store() { return std::make_shared<SecretServiceStore>(); }
+
+void MemoryStore::set_fault(Fault fault) {
+  std::lock_guard lock(mutex_);
+  fault_ = std::move(fault);
+}
+
+std::optional<std::string> MemoryStore::injected_fault(Operation operation, const Entry& entry) {
+  Fault fault;
+  {
+    std::lock_guard lock(mutex_);
+    fault = fault_;
+  }
+  if (!fault) return std::nullopt;
+  return fault(operation, entry);
+}
+
+std::expected<Entry, std::string> MemoryStore::open(std::string_view service, std::string_view account) {
+  Entry entry{std::string(service), std::string(account)};
+  if (auto fault = injected_fault(Operation::open, entry)) return std::unexpected(*fault);
+  return entry;
+}
+
+std::expected<std::string, Error> MemoryStore::read(const Entry& entry) {
+  if (auto fault = injected_fault(Operation::read, entry))
+    return std::unexpected(Error{Error::Kind::other, *fault});
+  std::lock_guard lock(mutex_);
+  auto found = items_.find({entry.service, entry.account});
+  if (found == items_.end()) return std::unexpected(Error{Error::Kind::missing, "No matching item"});
+  return found->second;
+}
+
+std::expected<void, Error> MemoryStore::set(const Entry& entry, std::string_view password) {
+  if (auto fault = injected_fault(Operation::set, entry))
+    return std::unexpected(Error{Error::Kind::other, *fault});
+  std::lock_guard lock(mutex_);
+  items_[{entry.service, entry.account}] = std::string(password);
+  return {};
+}
+
+std::expected<void, Error> MemoryStore::remove(const Entry& entry) {
+  if (auto fault = injected_fault(Operation::remove, entry)) {
+    return std::unexpected(Error{Error::Kind::other, *fault});
+  }
+  std::lock_guard lock(mutex_);
+  if (items_.erase({entry.service, entry.account}) == 0) {
+    return std::unexpected(Error{Error::Kind::missing, "No matching item"});
+  }
+  return {};
+}
+
+}  // namespace credential_store

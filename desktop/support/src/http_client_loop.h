@@ -1,0 +1,141 @@
+#pragma once
+// Inside the HTTP client: one thread drives libcurl's multi handle (curl_multi_poll) and hands
+// results back to the awaiting coroutines by posting to their executors.
+#include "support/http_client.h"
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace http_client::detail {
+
+// A value delivered once, from any thread, to at most one coroutine awaiting it.
+template <class T>
+class OneShot {
+ public:
+  void complete(T value) {
+    std::move_only_function<void(T)> waiter;
+    {
+      std::lock_guard lock(mutex_);
+      if (completed_) return;
+      completed_ = true;
+      if (!waiter_) {
+        value_.emplace(std::move(value));
+        return;
+      }
+      waiter = std::move(waiter_);
+    }
+    waiter(std::move(value));
+  }
+
+  bool completed() const {
+    std::lock_guard lock(mutex_);
+    return completed_;
+  }
+
+  asio::awaitable<T> wait() {
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(Initiate{this}, asio::use_awaitable);
+  }
+
+ private:
+  struct Initiate {
+    OneShot* self;
+    template <class Handler>
+    void operator()(Handler handler) {
+      self->set_waiter(std::move(handler));
+    }
+  };
+
+  template <class Handler>
+  void set_waiter(Handler handler) {
+    auto executor = asio::get_associated_executor(handler);
+    // The awaiting coroutine always resumes through its executor, never inside the loop's thread.
+    auto deliver = [handler = std::move(handler), executor](T value) mutable {
+      auto resume = [handler = std::move(handler), value = std::move(value)]() mutable {
+        std::move(handler)(std::move(value));
+      };
+      asio::post(executor, std::move(resume));
+    };
+    std::optional<T> ready;
+    {
+      std::lock_guard lock(mutex_);
+      if (value_) {
+        ready = std::move(value_);
+        value_.reset();
+      } else {
+        waiter_ = std::move(deliver);
+        return;
+      }
+    }
+    deliver(std::move(*ready));
+  }
+
+  mutable std::mutex mutex_;
+  bool completed_ = false;
+  std::optional<T> value_;
+  std::move_only_function<void(T)> waiter_;
+};
+
+// One exchange of a request and its response (one hop of a redirect chain).
+struct Transfer {
+  Transfer() = default;
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  std::string request_body;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+
+  // Written by the loop's thread; read by the awaiting side once `head` has completed.
+  std::uint16_t status = 0;
+  std::vector<Header> headers;
+  bool headers_complete = false;
+  // Written by the loop's thread; handed over by `done`.
+  std::string body;
+
+  OneShot<std::expected<void, Error>> head;         // the final status line and headers arrived
+  OneShot<std::expected<std::string, Error>> done;  // the exchange ended: the body, or why not
+};
+
+class Loop {
+ public:
+  static std::expected<std::shared_ptr<Loop>, std::string> start();
+  ~Loop();
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+
+  void add(std::shared_ptr<Transfer> transfer);
+  // Stops a transfer whose result nobody waits for any more.
+  void abandon(std::shared_ptr<Transfer> transfer);
+
+ private:
+  explicit Loop(CURLM* multi);
+  void run();
+  void finish(CURL* easy, CURLcode result);
+
+  CURLM* multi_;
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<Transfer>> to_add_;
+  std::vector<std::shared_ptr<Transfer>> to_remove_;
+  bool stopping_ = false;
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // the loop's thread only
+  std::thread thread_;
+};
+
+// Sets up the easy handle of one hop. Fails for a request that cannot be sent as given.
+std::expected<void, Error> prepare(Transfer& transfer, const Options& options, const std::string& url,
+                                   const std::string& method, const std::vector<Header>& headers,
+                                   const std::optional<std::string>& body, std::chrono::milliseconds timeout);
+
+// The error of a failed exchange. `after_headers` tells a failure while the body was read.
+Error error_of(CURLcode code, Transfer& transfer, bool after_headers);
+
+}  // namespace http_client::detail
