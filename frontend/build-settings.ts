@@ -30,7 +30,21 @@ export function loadBuildSettings(env: NodeJS.ProcessEnv = process.env): BuildSe
     return value;
   };
   return {
-    DEFAULT_BACKEND_ORIGIN: pick("DEFAULT_BACKEND_ORIGIN"),
-    TROVENA_WEBSITE_ORIGIN: pick("TROVENA_WEBSITE_ORIGIN"),
+    DEFAULT_BACKEND_ORIGIN: checkOrigin("DEFAULT_BACKEND_ORIGIN", pick("DEFAULT_BACKEND_ORIGIN")),
+    TROVENA_WEBSITE_ORIGIN: checkOrigin("TROVENA_WEBSITE_ORIGIN", pick("TROVENA_WEBSITE_ORIGIN")),
   };
+}
+
+/** A setting that names an origin must be exactly one: http or https, a host, no path. */
+function checkOrigin(name: string, value: string): string {
+  let url: URL | null = null;
+  try {
+    url = new URL(value);
+  } catch {
+    url = null;
+  }
+  if (!url || (url.protocol !== "https:" && url.protocol !== "http:") || url.origin !== value) {
+    throw new Error(`build setting ${name} must be an http or https origin without a path, not "${value}"`);
+  }
+  return value;
 }
