@@ -11,7 +11,7 @@ export function Card({ size = "default", className, ...props }: CardProps) {
       data-slot="card"
       data-size={size}
       className={cn(
-        "group/card flex flex-col gap-4 overflow-hidden rounded-2xl border bg-card py-4 text-card-foreground shadow-card dark:shadow-card-dark",
+        "group/card flex flex-col gap-4 overflow-hidden rounded-2xl border bg-card py-4 text-card-foreground shadow-(--shadow-card) dark:shadow-(--shadow-card-dark)",
         "data-[size=sm]:gap-3 data-[size=sm]:py-3",
         "has-[>img:first-child]:pt-0 [&>img:first-child]:rounded-t-2xl [&>img:last-child]:rounded-b-2xl",
         className,
