@@ -2,6 +2,7 @@ import { Navigate, Outlet } from "react-router";
 import { ApiError, ApiNetworkError } from "@/api";
 import { Button } from "@/components/ui/button";
 import { Notice } from "@/components/ui/alert";
+import { BackendServerButton } from "@/desktop/backend-server-button";
 import { useAuth } from "./auth-provider";
 
 /** The diagnostic lines of the session error screen. */
@@ -35,7 +36,7 @@ export function AuthGate() {
     const lines = sessionDiagnostics(authError);
     return (
       <div className="flex min-h-screen items-center justify-center p-4">
-        <div className="flex w-full max-w-md flex-col gap-4">
+        <div className="flex w-full max-w-md flex-col gap-4" data-slot="session-error">
           <Notice tone="error" title="Couldn't verify your session">
             {authError.message || "Check your connection and try again."}
           </Notice>
@@ -46,6 +47,7 @@ export function AuthGate() {
               ))}
             </ul>
           ) : null}
+          <BackendServerButton />
           <Button variant="outline" onClick={retryAuth}>
             Try again
           </Button>
