@@ -25,7 +25,7 @@ function WebSignIn() {
   const [attempt, setAttempt] = useState(0);
 
   useEffect(() => {
-    if (started.current || (user && attempt === 0)) return;
+    if (started.current || user) return;
     started.current = true;
     startWebSignIn().catch(() => setFailed(true));
   }, [user, attempt]);

@@ -1,0 +1,25 @@
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { databasesApi, serviceErrorText, type Database } from "@/api";
+import { useFlash } from "@/components/ui/flash";
+import { databaseKeys } from "./queries";
+
+export const DATABASE_NAME_MAX = 100;
+
+/** The failure text of both create forms. */
+export function createDatabaseErrorText(failure: unknown): string {
+  return serviceErrorText(failure, "Couldn't create database.");
+}
+
+/** Creates a database by its trimmed name, flashes the result and hands the new database on. */
+export function useCreateDatabase(onCreated: (database: Database) => void) {
+  const queryClient = useQueryClient();
+  const { flash } = useFlash();
+  return useMutation({
+    mutationFn: async (name: string) => (await databasesApi.create(name.trim())).database,
+    onSuccess: (database) => {
+      void queryClient.invalidateQueries({ queryKey: databaseKeys.all });
+      flash({ title: "Created database", description: database.name });
+      onCreated(database);
+    },
+  });
+}
