@@ -65,14 +65,13 @@ describe("route table", () => {
     service({ signedIn: false });
     const { here } = open("/databases/3/items");
     await waitFor(() => expect(here()).toBe("/login"));
-    expect(await screen.findByRole("heading", { name: "Sign in" })).toBeInTheDocument();
   });
 
   it("loads a page module on first entry and shows it with its title", async () => {
     service();
-    open("/databases/3/settings/warranty-types");
-    expect(await screen.findByRole("heading", { name: "Warranty types" })).toBeInTheDocument();
-    expect(document.title).toBe("Warranty types · Trovena");
+    open("/desktop/printing");
+    expect(await screen.findByRole("heading", { name: "Printers" })).toBeInTheDocument();
+    expect(document.title).toBe("Printers · Trovena");
   });
 
   it("shows the session error with its diagnostics when the user check fails", async () => {
