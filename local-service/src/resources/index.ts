@@ -6,6 +6,7 @@ import auth from "./auth.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
 import identities from "./identities.ts";
+import itemSearch from "./item-search.ts";
 import items from "./items.ts";
 import labelProfiles from "./label-profiles.ts";
 import passkeys from "./passkeys.ts";
@@ -27,6 +28,7 @@ const RESOURCES: RouteDef[][] = [
   categories,
   tags,
   items,
+  itemSearch,
   labelProfiles,
   releases,
 ];
