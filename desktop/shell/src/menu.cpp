@@ -75,7 +75,8 @@ std::expected<std::string, std::string> gtk_accelerator(std::string_view acceler
         {"enter", "Return"}, {"return", "Return"}, {"escape", "Escape"}, {"esc", "Escape"},
         {"tab", "Tab"},      {"space", "space"},   {"backspace", "BackSpace"}, {"delete", "Delete"},
         {"home", "Home"},    {"end", "End"},       {"pageup", "Page_Up"},  {"pagedown", "Page_Down"},
-        {"up", "Up"},        {"down", "Down"},     {"left", "Left"},       {"right", "Right"}};
+        {"up", "Up"},        {"down", "Down"},     {"left", "Left"},       {"right", "Right"},
+        {"plus", "plus"},    {"minus", "minus"},   {"comma", "comma"},     {"period", "period"}};
     for (auto [from, to] : names)
       if (from == lower) name = to;
     if (name.empty() && lower.size() >= 2 && lower[0] == 'f') {

@@ -3,6 +3,8 @@
 
 #include "shell/paths.h"
 
+#include <libsoup/soup.h>
+
 namespace shell {
 namespace {
 
@@ -25,6 +27,13 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The page's fetch sees only these headers, not the response's MIME type.
+  if (content_type.starts_with("text/") || content_type == "application/json" || content_type == "image/svg+xml")
+    content_type += "; charset=utf-8";
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(g_bytes_get_size(bytes)).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

@@ -1,0 +1,183 @@
+// The real app under Xvfb, driven through WebKitWebDriver: window, embedded assets, bridge, grants
+// and the menu's accelerators.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { Session, until, xdotool } from "./webdriver.mjs";
+
+const app = process.env.TROVENA_APP;
+const dist = process.env.TROVENA_WEB_DIST;
+const defaultOrigin = process.env.TROVENA_DEFAULT_BACKEND_ORIGIN;
+const origin = "trovena://localhost";
+
+let session;
+let home;
+let opened;
+
+before(async () => {
+  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
+  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
+  home = mkdtempSync(join(tmpdir(), "trovena-e2e-"));
+  // The URL opener honours $BROWSER: this one records what it was asked to open.
+  opened = join(home, "opened.txt");
+  const browser = join(home, "browser.sh");
+  writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+  chmodSync(browser, 0o755);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    BROWSER: browser,
+    NO_AT_BRIDGE: "1",
+    ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
+  };
+  session = await Session.start({ app, env });
+  await waitForBridge();
+});
+
+after(async () => {
+  await session?.stop();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+function waitForBridge() {
+  return until(
+    () => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"),
+    { what: "the page and its bridge" },
+  );
+}
+
+async function appWindow() {
+  const ids = (await xdotool("search", "--onlyvisible", "--class", "trovena")).split("\n").filter(Boolean);
+  assert.equal(ids.length, 1, "one visible window");
+  return ids[0];
+}
+
+function fetchText(path) {
+  return session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch(arguments[0]).then(async (r) => done({ status: r.status, type: r.headers.get("content-type"), text: await r.text() }),
+                              (e) => done({ error: String(e) }));`,
+    path,
+  );
+}
+
+const startPage = () => readFileSync(join(dist, "index.html"), "utf8");
+const mainScript = () => startPage().match(/<script type="module"[^>]*src="([^"]+)"/)[1];
+
+describe("main window", () => {
+  test("is titled Trovena and opens at 1280×860", async () => {
+    const id = await appWindow();
+    assert.equal(await xdotool("getwindowname", id), "Trovena");
+    const rect = await session.command("GET", "/window/rect");
+    assert.deepEqual([rect.width, rect.height], [1280, 860]);
+  });
+
+  test("cannot be made smaller than 960×640 but can grow", async () => {
+    await session.command("POST", "/window/rect", { width: 700, height: 500 });
+    const small = await session.command("GET", "/window/rect");
+    assert.deepEqual([small.width, small.height], [960, 640]);
+    await session.command("POST", "/window/rect", { width: 1500, height: 1000 });
+    const large = await session.command("GET", "/window/rect");
+    assert.deepEqual([large.width, large.height], [1500, 1000]);
+    await session.command("POST", "/window/rect", { width: 1280, height: 860 });
+  });
+});
+
+describe("embedded assets", () => {
+  test("the start page is the bundle's index.html", async () => {
+    assert.equal(await session.command("GET", "/url"), `${origin}/`);
+    const root = await fetchText("/");
+    assert.equal(root.status, 200);
+    assert.match(root.type, /^text\/html/);
+    assert.equal(root.text, startPage());
+  });
+
+  test("a deep route is answered with the start page", async () => {
+    await session.command("POST", "/url", { url: `${origin}/databases/3/settings/general` });
+    await waitForBridge();
+    assert.equal(await session.execute("return location.pathname;"), "/databases/3/settings/general");
+    const route = await fetchText("/databases/3/settings/general");
+    assert.equal(route.text, startPage());
+  });
+
+  test("a percent-encoded path is decoded before the lookup", async () => {
+    const script = mainScript();
+    const encoded = script.replace("/assets/", "/%61ssets/");
+    assert.notEqual(encoded, script);
+    const plain = await fetchText(script);
+    const decoded = await fetchText(encoded);
+    assert.match(decoded.type, /^text\/javascript/);
+    assert.equal(decoded.text, plain.text);
+    assert.notEqual(decoded.text, startPage());
+  });
+});
+
+describe("bridge", () => {
+  test("get_backend_origin makes the round trip", async () => {
+    assert.deepEqual(await session.invoke("get_backend_origin", {}), { ok: true, value: defaultOrigin });
+  });
+
+  const rejections = [
+    ["an unknown command", "get_backend_origins", {}, "Command get_backend_origins not found"],
+    [
+      "a missing argument",
+      "set_backend_origin",
+      {},
+      "invalid args `origin` for command `set_backend_origin`: command set_backend_origin missing required key origin",
+    ],
+    [
+      "a built-in outside the grants",
+      "shell:window_set_size",
+      { width: 800, height: 600 },
+      "shell:window_set_size not allowed: window `main` holds no grant `window:set-size`",
+    ],
+    ["a mailto: URL for the opener", "shell:open_url", { url: "mailto:someone@example.com" }, "not allowed to open url mailto:someone@example.com"],
+  ];
+  for (const [what, command, args, message] of rejections) {
+    test(`${what} is rejected with a plain string`, async () => {
+      assert.deepEqual(await session.invoke(command, args), { ok: false, type: "string", error: message });
+    });
+  }
+
+  test("an https URL goes to the browser", async () => {
+    assert.deepEqual(await session.invoke("shell:open_url", { url: "https://example.com/help" }), { ok: true, value: null });
+    const lines = await until(() => existsSync(opened) && readFileSync(opened, "utf8"), { what: "the browser" });
+    assert.equal(lines, "https://example.com/help\n");
+  });
+
+  test("the shell records the built-ins it served, not the refused ones", async () => {
+    const served = await session.invoke("shell:served_calls", {});
+    assert.equal(served.ok, true);
+    const names = served.value.map((call) => call.name);
+    assert.ok(
+      served.value.some((call) => call.name === "shell:open_url" && call.args.url === "https://example.com/help"),
+      JSON.stringify(served.value),
+    );
+    assert.ok(!names.includes("shell:window_set_size"));
+  });
+});
+
+describe("menu", () => {
+  test("Ctrl+1 pressed on the keyboard arrives as menu:navigate dashboard", async () => {
+    await session.executeAsync(`const done = arguments[arguments.length - 1];
+      window.__menuEvents = [];
+      window.__TROVENA_SHELL__.listen("menu:navigate", (payload) => window.__menuEvents.push(payload)).then(() => done(true));`);
+    const id = await appWindow();
+    await xdotool("windowfocus", "--sync", id);
+    await xdotool("key", "--clearmodifiers", "ctrl+1");
+    const events = await until(
+      async () => {
+        const received = await session.execute("return window.__menuEvents;");
+        return received.length > 0 && received;
+      },
+      { what: "menu:navigate" },
+    );
+    assert.deepEqual(events, ["dashboard"]);
+  });
+});

@@ -1,0 +1,105 @@
+// A small WebDriver client over HTTP for WebKitWebDriver, and the start and stop of the app under it.
+import { spawn, execFile } from "node:child_process";
+import { createServer } from "node:net";
+import { promisify } from "node:util";
+
+const exec = promisify(execFile);
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Polls `probe` until it returns a value other than undefined/false; bounded in time.
+export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      const value = await probe();
+      if (value !== undefined && value !== false) return value;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+export class Session {
+  constructor(base, id, driver) {
+    this.base = base;
+    this.id = id;
+    this.driver = driver;
+  }
+
+  static async start({ app, args = ["--automation"], env }) {
+    const port = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env,
+      stdio: ["ignore", "inherit", "inherit"],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    await until(async () => (await fetch(`${base}/status`)).ok, { what: "WebKitWebDriver" });
+    const created = await request(base, "POST", "/session", {
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args } } },
+    });
+    return new Session(base, created.sessionId, driver);
+  }
+
+  command(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  execute(script, ...args) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  executeAsync(script, ...args) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+
+  // A call through the bridge: {ok, value} or {ok: false, type, error} as the page saw it.
+  invoke(command, args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__TROVENA_SHELL__.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, type: typeof error, error: typeof error === "string" ? error : String(error) }));`,
+      command,
+      args,
+    );
+  }
+
+  async stop() {
+    try {
+      await request(this.base, "DELETE", `/session/${this.id}`);
+    } catch {
+      // The app may be gone already.
+    }
+    this.driver.kill("SIGTERM");
+    await new Promise((resolve) => this.driver.once("exit", resolve));
+  }
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const payload = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(payload.value)}`);
+  return payload.value;
+}
+
+export async function xdotool(...args) {
+  const { stdout } = await exec("xdotool", args);
+  return stdout.trim();
+}
