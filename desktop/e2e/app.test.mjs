@@ -53,7 +53,9 @@ function waitForBridge() {
 }
 
 async function appWindow() {
-  const ids = (await xdotool("search", "--onlyvisible", "--class", "trovena")).split("\n").filter(Boolean);
+  // By process: other tests may have windows of their own on the same display.
+  const pid = await session.appPid();
+  const ids = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
   assert.equal(ids.length, 1, "one visible window");
   return ids[0];
 }
@@ -160,6 +162,67 @@ describe("bridge", () => {
       JSON.stringify(served.value),
     );
     assert.ok(!names.includes("shell:window_set_size"));
+  });
+});
+
+// Real pointer and key input at an element of the page: its centre in window coordinates (the web view
+// sits below the menu bar, at the window's bottom left).
+async function elementInWindow(selector) {
+  return session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(window.outerHeight - window.innerHeight + r.top + r.height / 2) };`,
+    selector,
+  );
+}
+
+async function addToPage(html) {
+  await session.execute(
+    `const holder = document.createElement("div");
+     holder.style.cssText = "position:fixed;top:120px;left:120px;z-index:2147483647;background:#fff;padding:8px";
+     holder.innerHTML = arguments[0];
+     document.body.append(holder);`,
+    html,
+  );
+}
+
+describe("links", () => {
+  test("a Ctrl+click on an https link opens the browser; a mailto link in a new window is dropped", async () => {
+    await addToPage(
+      `<a id="e2e-mail" target="_blank" href="mailto:someone@example.com">mail</a><br><br>` +
+        `<a id="e2e-https" href="https://example.com/ctrl-click">https</a>`,
+    );
+    const id = await appWindow();
+    await xdotool("windowfocus", "--sync", id);
+    const mail = await elementInWindow("#e2e-mail");
+    await xdotool("mousemove", "--window", id, String(mail.x), String(mail.y), "click", "1");
+    const link = await elementInWindow("#e2e-https");
+    await xdotool("mousemove", "--window", id, String(link.x), String(link.y), "keydown", "ctrl", "click", "1", "keyup", "ctrl");
+    const lines = await until(() => existsSync(opened) && readFileSync(opened, "utf8").includes("ctrl-click") && readFileSync(opened, "utf8"), {
+      what: "the browser",
+    });
+    assert.equal(lines, "https://example.com/help\nhttps://example.com/ctrl-click\n");
+    assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
+  });
+});
+
+describe("edit menu", () => {
+  test("select all, cut, paste, undo and redo act on the focused field", async () => {
+    await addToPage(`<input id="e2e-edit" value="catalogue">`);
+    const id = await appWindow();
+    await xdotool("windowfocus", "--sync", id);
+    const field = await elementInWindow("#e2e-edit");
+    await xdotool("mousemove", "--window", id, String(field.x), String(field.y), "click", "1");
+    const value = () => session.execute(`return document.querySelector("#e2e-edit").value;`);
+    const press = async (keys, expected) => {
+      await xdotool("key", "--clearmodifiers", keys);
+      await until(async () => (await value()) === expected, { what: `${keys} giving "${expected}"` });
+    };
+    await press("ctrl+a", "catalogue");
+    await press("ctrl+x", "");
+    await press("ctrl+v", "catalogue");
+    await press("ctrl+v", "cataloguecatalogue");
+    await press("ctrl+z", "catalogue");
+    await press("ctrl+shift+z", "cataloguecatalogue");
   });
 });
 

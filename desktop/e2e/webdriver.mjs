@@ -77,6 +77,12 @@ export class Session {
     );
   }
 
+  // The app's process: the driver's child.
+  async appPid() {
+    const { stdout } = await exec("pgrep", ["-P", String(this.driver.pid)]);
+    return stdout.trim().split("\n")[0];
+  }
+
   async stop() {
     try {
       await request(this.base, "DELETE", `/session/${this.id}`);
