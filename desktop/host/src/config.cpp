@@ -1,49 +1,130 @@
 #include "config.h"
 
+#include <algorithm>
+#include <exception>
+#include <utility>
+
 namespace config {
 
-namespace {
-std::unexpected<std::string> not_yet() {
-  return std::unexpected(std::string("The configuration file is not available yet."));
-}
-}  // namespace
+// ---- records ------------------------------------------------------------------------------------
 
-std::string DesktopConfig::resolved_backend_origin() const { return std::string(DEFAULT_BACKEND_ORIGIN); }
+std::string DesktopConfig::resolved_backend_origin() const {
+  if (backend_origin && !trim_white_space(*backend_origin).empty()) return *backend_origin;
+  return std::string(DEFAULT_BACKEND_ORIGIN);
+}
+
 DesktopConfigView DesktopConfig::to_view() const { return {resolved_backend_origin(), printing}; }
-DesktopPrintingConfig DesktopPrintingConfig::normalized() && { return std::move(*this); }
-DesktopPrintingConfig DesktopPrintingConfig::normalized() const& { return *this; }
+
+DesktopPrintingConfig DesktopPrintingConfig::normalized() && {
+  for (auto& printer : printers) {
+    auto& ids = printer.supported_label_profile_ids;
+    std::erase_if(ids, [](const std::string& id) { return trim_white_space(id).empty(); });
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::erase_if(printer.print_options_by_label_profile,
+                  [](const auto& entry) { return entry.second.empty(); });
+  }
+  return std::move(*this);
+}
+
+DesktopPrintingConfig DesktopPrintingConfig::normalized() const& {
+  return DesktopPrintingConfig(*this).normalized();
+}
+
+// ---- reading ------------------------------------------------------------------------------------
 
 json_reader::Result<DesktopPrinterConfig> read_json(json_reader::Value value,
                                                     json_reader::Tag<DesktopPrinterConfig>) {
-  return std::unexpected(value.error("not available yet"));
+  json_reader::Record record(value, "struct DesktopPrinterConfig");
+  DesktopPrinterConfig out;
+  record.required("external_id", out.external_id);
+  record.required("name", out.name);
+  record.required("system_name", out.system_name);
+  record.optional("supported_label_profile_ids", out.supported_label_profile_ids);
+  record.optional("print_options", out.print_options);
+  record.optional("print_options_by_label_profile", out.print_options_by_label_profile);
+  record.optional("capabilities", out.capabilities);
+  return record.finish(std::move(out));
 }
+
 json_reader::Result<DesktopPrintingConfig> read_json(json_reader::Value value,
                                                      json_reader::Tag<DesktopPrintingConfig>) {
-  return std::unexpected(value.error("not available yet"));
+  json_reader::Record record(value, "struct DesktopPrintingConfig");
+  DesktopPrintingConfig out;
+  record.optional("printers", out.printers);
+  return record.finish(std::move(out));
 }
+
 json_reader::Result<DesktopConfig> read_json(json_reader::Value value, json_reader::Tag<DesktopConfig>) {
-  return std::unexpected(value.error("not available yet"));
+  json_reader::Record record(value, "struct DesktopConfig");
+  DesktopConfig out;
+  record.optional("backend_origin", out.backend_origin);
+  record.optional("printing", out.printing);
+  return record.finish(std::move(out));
 }
-std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json&) {
-  return not_yet();
+
+std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json& value) {
+  return json_reader::from_json<DesktopPrintingConfig>(value);
 }
-nlohmann::json to_json(const DesktopPrinterConfig&) { return nullptr; }
-nlohmann::json to_json(const DesktopPrintingConfig&) { return nullptr; }
-nlohmann::json to_json(const DesktopConfig&) { return nullptr; }
-nlohmann::json to_json(const DesktopConfigView&) { return nullptr; }
-std::expected<std::string, std::string> config_file_text(const DesktopConfig&) { return not_yet(); }
-std::expected<std::filesystem::path, std::string> config_path(const AppHandle&) { return not_yet(); }
-std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path&) { return not_yet(); }
-std::expected<void, std::string> write_config(const std::filesystem::path&, const DesktopConfig&) {
-  return not_yet();
+
+// ---- writing ------------------------------------------------------------------------------------
+// Records keep their member order; maps are std::maps, so their keys come out in byte order.
+
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+
+Ordered ordered(const DesktopPrinterConfig& printer) {
+  Ordered by_profile = Ordered::object();
+  for (const auto& [profile, options] : printer.print_options_by_label_profile) by_profile[profile] = options;
+  Ordered capabilities = Ordered::object();
+  for (const auto& [name, value] : printer.capabilities) capabilities[name] = Ordered(value);
+  Ordered out = Ordered::object();
+  out["external_id"] = printer.external_id;
+  out["name"] = printer.name;
+  out["system_name"] = printer.system_name;
+  out["supported_label_profile_ids"] = printer.supported_label_profile_ids;
+  out["print_options"] = printer.print_options;
+  out["print_options_by_label_profile"] = std::move(by_profile);
+  out["capabilities"] = std::move(capabilities);
+  return out;
 }
-std::expected<std::string, std::string> normalize_origin(std::string_view) { return not_yet(); }
-bool is_local_frontend_dev_origin(const url::Url&) { return false; }
-std::string_view trim_white_space(std::string_view text) { return text; }
-std::expected<std::string, std::string> get_backend_origin(const AppHandle&) { return not_yet(); }
-std::expected<std::string, std::string> set_backend_origin(const AppHandle&, std::string_view) {
-  return not_yet();
+
+Ordered ordered(const DesktopPrintingConfig& printing) {
+  Ordered printers = Ordered::array();
+  for (const auto& printer : printing.printers) printers.push_back(ordered(printer));
+  Ordered out = Ordered::object();
+  out["printers"] = std::move(printers);
+  return out;
 }
-std::expected<std::string, std::string> reset_backend_origin(const AppHandle&) { return not_yet(); }
+
+Ordered ordered(const DesktopConfig& config) {
+  Ordered out = Ordered::object();
+  out["backend_origin"] = config.backend_origin ? Ordered(*config.backend_origin) : Ordered(nullptr);
+  out["printing"] = ordered(config.printing);
+  return out;
+}
+
+}  // namespace
+
+nlohmann::json to_json(const DesktopPrinterConfig& printer) { return nlohmann::json(ordered(printer)); }
+nlohmann::json to_json(const DesktopPrintingConfig& printing) { return nlohmann::json(ordered(printing)); }
+nlohmann::json to_json(const DesktopConfig& config) { return nlohmann::json(ordered(config)); }
+
+nlohmann::json to_json(const DesktopConfigView& view) {
+  return {{"backend_origin", view.backend_origin}, {"printing", to_json(view.printing)}};
+}
+
+std::expected<std::string, std::string> config_file_text(const DesktopConfig& config) {
+  try {
+    return ordered(config).dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    // e.g. a string that is not valid UTF-8; the message without the library's "[json.exception…] ".
+    std::string_view what = e.what();
+    if (const auto bracket = what.find("] "); bracket != std::string_view::npos)
+      what.remove_prefix(bracket + 2);
+    return std::unexpected(std::string(what));
+  }
+}
 
 }  // namespace config

@@ -32,19 +32,19 @@ inline constexpr std::string_view CONFIG_FILE_NAME = "config.json";
 
 // One configured label printer. Members in the order they are written.
 struct DesktopPrinterConfig {
-  std::string external_id;
-  std::string name;
-  std::string system_name;
-  std::vector<std::string> supported_label_profile_ids;
-  std::vector<std::string> print_options;
-  std::map<std::string, std::vector<std::string>> print_options_by_label_profile;  // byte order of keys
-  std::map<std::string, nlohmann::json> capabilities;                              // values as parsed
+  std::string external_id = {};
+  std::string name = {};
+  std::string system_name = {};
+  std::vector<std::string> supported_label_profile_ids = {};
+  std::vector<std::string> print_options = {};
+  std::map<std::string, std::vector<std::string>> print_options_by_label_profile = {};  // byte order of keys
+  std::map<std::string, nlohmann::json> capabilities = {};                              // values as parsed
 
   bool operator==(const DesktopPrinterConfig&) const = default;
 };
 
 struct DesktopPrintingConfig {
-  std::vector<DesktopPrinterConfig> printers;
+  std::vector<DesktopPrinterConfig> printers = {};
 
   // Per printer: blank label-profile ids dropped, the rest sorted by bytes and de-duplicated; profile
   // option lists that are empty removed. Everything else is kept as it is.
@@ -56,16 +56,16 @@ struct DesktopPrintingConfig {
 
 // What the printing-configuration commands return.
 struct DesktopConfigView {
-  std::string backend_origin;  // resolved, never empty
-  DesktopPrintingConfig printing;
+  std::string backend_origin = {};  // resolved, never empty
+  DesktopPrintingConfig printing = {};
 
   bool operator==(const DesktopConfigView&) const = default;
 };
 
 // The whole file.
 struct DesktopConfig {
-  std::optional<std::string> backend_origin;
-  DesktopPrintingConfig printing;
+  std::optional<std::string> backend_origin = {};
+  DesktopPrintingConfig printing = {};
 
   // The stored origin as stored, unless it is absent or blank: then DEFAULT_BACKEND_ORIGIN.
   std::string resolved_backend_origin() const;

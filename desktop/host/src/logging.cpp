@@ -1,13 +1,90 @@
 #include "logging.h"
 
-#include <iostream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <system_error>
 
 namespace logging {
 
-void init(const std::filesystem::path&) {}
+namespace {
 
-void log(std::string_view message) { std::cerr << message << '\n'; }
+// Set at most once and never cleared, so they are read without the lock.
+std::atomic<int> log_file{-1};
+std::atomic<const std::filesystem::path*> log_file_path{nullptr};
 
-std::optional<std::filesystem::path> log_path() { return std::nullopt; }
+// Guards the appends to the file. A write that threw while holding it leaves the file unused for the
+// rest of the run: its last line may be half written.
+std::mutex log_lock;
+bool log_poisoned = false;
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string format_line(std::chrono::system_clock::time_point now, std::string_view message) {
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+  const auto millis = since_epoch.count() < 0 ? 0 : since_epoch.count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%lld.%03lld ", static_cast<long long>(millis / 1000),
+                static_cast<long long>(millis % 1000));
+  std::string line = stamp;
+  line.append(message);
+  line += '\n';
+  return line;
+}
+
+void init(const std::filesystem::path& log_dir) {
+  const auto path = log_dir / LOG_FILE_NAME;
+  std::error_code ignored;  // a folder that cannot be made makes the open fail, which is reported
+  std::filesystem::create_directories(log_dir, ignored);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const auto reason = std::system_category().message(errno);
+    write_all(STDERR_FILENO, "failed to open log file " + path.string() + ": " + reason + "\n");
+    return;
+  }
+  int unset = -1;
+  if (!log_file.compare_exchange_strong(unset, fd)) ::close(fd);
+  const std::filesystem::path* no_path = nullptr;
+  auto* kept = new std::filesystem::path(path);  // lives until the process ends
+  if (!log_file_path.compare_exchange_strong(no_path, kept)) delete kept;
+  log("--- log opened at " + path.string() + " ---");
+}
+
+void log(std::string_view message) {
+  std::string echoed(message);
+  echoed += '\n';
+  write_all(STDERR_FILENO, echoed);
+
+  const int fd = log_file.load();
+  if (fd < 0) return;
+  const std::lock_guard lock(log_lock);
+  if (log_poisoned) return;
+  try {
+    write_all(fd, format_line(std::chrono::system_clock::now(), message));
+  } catch (...) {
+    log_poisoned = true;
+  }
+}
+
+std::optional<std::filesystem::path> log_path() {
+  const auto* path = log_file_path.load();
+  if (!path) return std::nullopt;
+  return *path;
+}
 
 }  // namespace logging

@@ -1,8 +1,10 @@
 #pragma once
 // The host's log: every message goes to standard error and, once init has opened the file, is also
 // appended to `desktop.log` as "{seconds}.{milliseconds, three digits} {message}".
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace logging {
@@ -16,6 +18,10 @@ void init(const std::filesystem::path& log_dir);
 
 // Never fails; safe from any thread.
 void log(std::string_view message);
+
+// One line of the file: whole seconds since the epoch, ".", the milliseconds within the second as three
+// digits (truncated; 0.000 before the epoch), a blank, the message and a line feed.
+std::string format_line(std::chrono::system_clock::time_point now, std::string_view message);
 
 // The path of the open log file, once init has opened one (the menu's "reveal log" action).
 std::optional<std::filesystem::path> log_path();

@@ -299,7 +299,15 @@ class Builder {
       const auto colon = what.find(": ");
       if (colon != std::string_view::npos) what.remove_prefix(colon + 2);
     }
-    return std::string(what);
+    // "; last read: '…'" quotes raw bytes of the text (invalid UTF-8 among them) and says nothing the
+    // position does not.
+    std::string out(what);
+    static constexpr std::string_view kLastRead = "; last read: '";
+    if (const auto at = out.find(kLastRead); at != std::string::npos) {
+      const auto close = out.find("'; ", at + kLastRead.size());
+      out.erase(at, close == std::string::npos ? std::string::npos : close + 1 - at);
+    }
+    return out;
   }
 
   detail::Source& source_;

@@ -1,0 +1,140 @@
+// config.json on disk, and the three backend-origin commands.
+#include "config.h"
+
+#include <support/atomic_file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <system_error>
+
+namespace config {
+
+namespace {
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(system_text(errno));
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(system_text(error));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past U+10FFFF.
+bool is_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // allowed range of the second byte
+    if (c < 0x80) {
+      ++p;
+      continue;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3;
+      if (c == 0xe0) low = 0xa0;
+      if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4;
+      if (c == 0xf0) low = 0x90;
+      if (c == 0xf4) high = 0x8f;
+    } else {
+      return false;
+    }
+    if (static_cast<std::size_t>(end - p) < length) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (std::size_t i = 2; i < length; ++i) {
+      if (p[i] < 0x80 || p[i] > 0xbf) return false;
+    }
+    p += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> config_path(const AppHandle& app) {
+  assert(app.config_dir && "the application handle names its configuration directory");
+  auto dir = app.config_dir();
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  return *dir / CONFIG_FILE_NAME;
+}
+
+std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path) {
+  // Until the first write there is no file, and every reader gets the defaults.
+  std::error_code ec;
+  (void)std::filesystem::status(path, ec);
+  if (ec) return DesktopConfig{};
+  auto text = read_whole_file(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return json_reader::from_text<DesktopConfig>(*text);
+}
+
+std::expected<void, std::string> write_config(const std::filesystem::path& path,
+                                              const DesktopConfig& config) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+  }
+  auto text = config_file_text(config);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return atomic_file::replace(path, *text);
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+std::expected<std::string, std::string> get_backend_origin(const AppHandle& app) {
+  auto path = config_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+  auto config = read_config(*path);
+  if (!config) return std::unexpected(std::move(config.error()));
+  return config->resolved_backend_origin();
+}
+
+std::expected<std::string, std::string> set_backend_origin(const AppHandle& app, std::string_view origin) {
+  auto normalized = normalize_origin(origin);
+  if (!normalized) return normalized;
+  auto path = config_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+  // A file that cannot be read or parsed is never overwritten here.
+  auto config = read_config(*path);
+  if (!config) return std::unexpected(std::move(config.error()));
+  config->backend_origin = *normalized;
+  if (auto written = write_config(*path, *config); !written)
+    return std::unexpected(std::move(written.error()));
+  return normalized;
+}
+
+std::expected<std::string, std::string> reset_backend_origin(const AppHandle& app) {
+  auto path = config_path(app);
+  if (!path) return std::unexpected(std::move(path.error()));
+  auto config = read_config(*path);
+  if (!config) return std::unexpected(std::move(config.error()));
+  config->backend_origin = std::nullopt;
+  if (auto written = write_config(*path, *config); !written)
+    return std::unexpected(std::move(written.error()));
+  return std::string(DEFAULT_BACKEND_ORIGIN);
+}
+
+}  // namespace config

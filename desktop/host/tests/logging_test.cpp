@@ -1,0 +1,135 @@
+#include "logging.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+std::vector<std::string> lines_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The line without its timestamp, after checking the timestamp's form.
+std::string message_of(const std::string& line) {
+  static const std::regex stamped(R"(^\d+\.\d{3} (.*)$)");
+  std::smatch match;
+  if (!std::regex_match(line, match, stamped)) return "(no timestamp) " + line;
+  return match[1];
+}
+
+TEST(LogLine, SecondsPointThreeDigitMillisecondsBlankMessage) {
+  const system_clock::time_point epoch{};
+  const struct {
+    system_clock::time_point at;
+    std::string_view message;
+    std::string_view line;
+  } cases[] = {
+      {epoch + seconds(1700000000) + milliseconds(5), "hello", "1700000000.005 hello\n"},
+      {epoch + seconds(1700000000), "whole second", "1700000000.000 whole second\n"},
+      {epoch + seconds(12) + microseconds(999999), "truncated", "12.999 truncated\n"},
+      {epoch + milliseconds(42), "", "0.042 \n"},
+      {epoch - seconds(3), "before the epoch", "0.000 before the epoch\n"},
+      {epoch + seconds(1), "two\nlines", "1.000 two\nlines\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logging::format_line(c.at, c.message), c.line);
+}
+
+// The log is process-wide and opened at most once, so each run below is a child process of its own;
+// this process never opens a log.
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trovena-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path root_;
+};
+
+TEST_F(LogFile, EachRunAppendsItsMarkerAndKeepsEarlierLines) {
+  const auto dir = root_ / "logs" / "io.trovena.desktop";
+  const auto file = dir / "desktop.log";
+  const auto run = [&](const char* message) {
+    logging::init(dir);
+    logging::log(message);
+    ::_exit(logging::log_path() == file ? 0 : 1);
+  };
+  EXPECT_EXIT(run("first run"), ::testing::ExitedWithCode(0), "first run");
+  EXPECT_EXIT(run("second run"), ::testing::ExitedWithCode(0), "second run");
+
+  std::vector<std::string> messages;
+  for (const auto& line : lines_of(file)) messages.push_back(message_of(line));
+  const auto marker = "--- log opened at " + file.string() + " ---";
+  EXPECT_EQ(messages, (std::vector<std::string>{marker, "first run", marker, "second run"}));
+}
+
+TEST_F(LogFile, WithoutAFileMessagesStillReachStandardError) {
+  std::ofstream(root_ / "plain") << "not a folder";
+  const auto dir = root_ / "plain" / "logs";
+  const auto run = [&] {
+    logging::init(dir);
+    logging::log("still logging");
+    ::_exit(logging::log_path() ? 1 : 0);
+  };
+  EXPECT_EXIT(
+      run(), ::testing::ExitedWithCode(0),
+      "failed to open log file " + (dir / "desktop.log").string() + ": Not a directory\nstill logging\n");
+}
+
+TEST_F(LogFile, TheFirstFileOpenedStays) {
+  const auto first = root_ / "a";
+  const auto second = root_ / "b";
+  const auto run = [&] {
+    logging::init(first);
+    logging::init(second);
+    logging::log("after both");
+    ::_exit(logging::log_path() == first / "desktop.log" ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+  std::vector<std::string> messages;
+  for (const auto& line : lines_of(first / "desktop.log")) messages.push_back(message_of(line));
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "--- log opened at " + (first / "desktop.log").string() + " ---",
+                          "--- log opened at " + (second / "desktop.log").string() + " ---", "after both"}));
+  EXPECT_EQ(fs::file_size(second / "desktop.log"), 0u);
+}
+
+TEST_F(LogFile, LinesFromManyThreadsStayWhole) {
+  constexpr int kThreads = 4;
+  constexpr int kLines = 250;
+  const auto run = [&] {
+    logging::init(root_);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t] {
+        for (int n = 0; n < kLines; ++n)
+          logging::log("thread " + std::to_string(t) + " line " + std::to_string(n));
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    ::_exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+
+  const auto lines = lines_of(root_ / "desktop.log");
+  ASSERT_EQ(lines.size(), 1u + kThreads * kLines);
+  const std::regex whole(R"(^\d+\.\d{3} thread \d line \d+$)");
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], whole)) << lines[i];
+}
+
+}  // namespace
