@@ -29,9 +29,13 @@ describe("kit in a real browser", () => {
     await page.getByRole("button", { name: "Open drawer" }).click();
     const first = page.getByRole("dialog", { name: "Demo drawer" });
     await first.waitFor();
-    await page.waitForFunction(() => document.querySelector("[data-slot=drawer]")?.getAttribute("data-state") === "open");
+    // Settled once the slide-in has brought the panel's right edge to the right of the screen.
+    await page.waitForFunction(() => {
+      const side = document.querySelector("[data-slot=drawer-panel]")?.getBoundingClientRect();
+      return side !== undefined && Math.abs(side.right - window.innerWidth) < 0.5;
+    });
     const panel = await page.locator("[data-slot=drawer-panel]").boundingBox();
-    expect(panel!.x + panel!.width).toBeCloseTo(1200, 0);
+    expect(panel!.height).toBeCloseTo(800, 0);
     expect(panel!.width).toBeCloseTo(28 * 16, 0);
     expect(await page.evaluate(() => getComputedStyle(document.scrollingElement!).overflow)).toBe("hidden");
 
@@ -50,6 +54,7 @@ describe("kit in a real browser", () => {
   it("becomes a bottom sheet on a narrow screen", async () => {
     page = await kitPage({ width: 390, height: 800 });
     await page.getByRole("button", { name: "Open drawer" }).click();
+    await page.waitForFunction(() => document.querySelector("[data-slot=drawer]")?.getAttribute("data-state") === "open");
     // Settled once the slide-up has brought the sheet's bottom edge to the bottom of the screen.
     await page.waitForFunction(() => {
       const sheet = document.querySelector("[data-slot=drawer-panel]")?.getBoundingClientRect();

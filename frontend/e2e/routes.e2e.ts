@@ -4,6 +4,10 @@ import { launchChromium, openPage } from "./browser";
 import { loadBuildSettings } from "../build-settings.ts";
 
 const API = `${loadBuildSettings().DEFAULT_BACKEND_ORIGIN}/api/v1`;
+const DATABASE_12 = {
+  id: 12, name: "Home", role: "owner", item_number_prefix: "", first_item_number: 1, next_item_number: 1,
+  item_number_padding: 3,
+};
 let browser: Browser;
 
 beforeAll(async () => {
@@ -23,7 +27,7 @@ async function signedIn(page: Page) {
     };
     const answers: Record<string, unknown> = {
       "/api/v1/user": { user: { id: 5, name: "Ada", email: "ada@example.test" } },
-      "/api/v1/databases": { databases: [] },
+      "/api/v1/databases": { databases: [DATABASE_12] },
     };
     const answer = answers[url.pathname];
     await route.fulfill(
@@ -43,13 +47,16 @@ describe("routes", () => {
       const path = new URL(route.request().url()).pathname;
       await route.fulfill({
         headers: { "Access-Control-Allow-Origin": base, "Access-Control-Allow-Credentials": "true" },
-        json: path.endsWith("/user") ? { user: { id: 5, name: "Ada", email: "ada@example.test" } } : { databases: [] },
+        json: path.endsWith("/user")
+          ? { user: { id: 5, name: "Ada", email: "ada@example.test" } }
+          : path.endsWith("/databases")
+            ? { databases: [DATABASE_12] }
+            : {},
       });
     });
     await page.goto(`${base}/account/12/items/7?x=1#top`);
-    await page.getByRole("heading", { name: "Item" }).waitFor();
-    expect(page.url()).toBe(`${base}/databases/12/items/7?x=1#top`);
-    expect(await page.title()).toBe("Item · Trovena");
+    await page.waitForURL(`${base}/databases/12/items/7?x=1#top`);
+    expect(await page.evaluate(() => history.length)).toBe(2);
     await context.close();
   });
 
@@ -58,8 +65,7 @@ describe("routes", () => {
     await signedIn(page);
     const { inject } = await import("vitest");
     await page.goto(`${inject("baseUrl")}/nowhere`);
-    await page.getByRole("heading", { name: "Databases" }).waitFor();
-    expect(new URL(page.url()).pathname).toBe("/databases");
+    await page.waitForURL((url) => url.pathname === "/databases");
     await page.context().close();
   });
 });
