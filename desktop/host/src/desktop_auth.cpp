@@ -1,9 +1,166 @@
 #include "desktop_auth.h"
 
+#include "config.h"
+
+#include <support/json_reader.h>
+#include <support/runtime.h>
+
+#include <cassert>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace desktop_auth {
 
-asio::awaitable<std::expected<void, std::string>> start_desktop_auth(const AppHandle&, AppState&) {
-  co_return std::unexpected(std::string("Desktop sign-in is not available yet."));
+namespace {
+
+constexpr std::string_view CANCELLED = "Sign-in was cancelled.";
+
+// The answer to GET /config as the sign-in reads it.
+struct ConfigResponse {
+  std::string auth_origin;
+};
+
+json_reader::Result<ConfigResponse> read_json(json_reader::Value value, json_reader::Tag<ConfigResponse>) {
+  json_reader::Record record(value, "struct ConfigResponse");
+  ConfigResponse out;
+  record.required("auth_origin", out.auth_origin);
+  return record.finish(std::move(out));
+}
+
+// The answer to POST /auth/exchange; an absent or null token counts as missing.
+struct ExchangeResponse {
+  std::optional<std::string> access_token;
+};
+
+json_reader::Result<ExchangeResponse> read_json(json_reader::Value value,
+                                                json_reader::Tag<ExchangeResponse>) {
+  json_reader::Record record(value, "struct ExchangeResponse");
+  ExchangeResponse out;
+  record.optional("access_token", out.access_token);
+  return record.finish(std::move(out));
+}
+
+bool is_current(const std::atomic<std::uint64_t>& counter, std::uint64_t generation) {
+  return counter.load() == generation;
+}
+
+// The wait on the blocking pool. The listener is closed when the wait ends, and the counter is held
+// by the task itself.
+asio::awaitable<std::expected<CallbackParams, std::string>> wait_on_blocking_pool(
+    Socket listener, std::string callback_path, std::string expected_state,
+    std::shared_ptr<const std::atomic<std::uint64_t>> counter, std::uint64_t generation) {
+  auto wait = [listener = std::move(listener), callback_path = std::move(callback_path),
+               expected_state = std::move(expected_state), counter = std::move(counter),
+               generation]() mutable {
+    return wait_for_callback(std::move(listener), callback_path, expected_state, *counter, generation);
+  };
+  try {
+    co_return co_await runtime::run_blocking(std::move(wait));
+  } catch (const std::exception& e) {
+    co_return std::unexpected("The sign-in listener stopped unexpectedly: " + std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> ensure_success(const api_client::DesktopApiResponse& response,
+                                                std::string_view fallback) {
+  if (response.status >= 200 && response.status <= 299) return {};
+  const auto body = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (body.is_object()) {
+    const auto error = body.find("error");
+    if (error != body.end() && error->is_object()) {
+      const auto description = error->find("description");
+      if (description != error->end() && description->is_string()) {
+        return std::unexpected(description->get<std::string>());
+      }
+    }
+  }
+  return std::unexpected(std::string(fallback));
+}
+
+asio::awaitable<std::expected<AuthorizationCode, std::string>> start(const AppHandle& app, AppState& state,
+                                                                     std::uint64_t generation) {
+  assert(state.api && app.open_url && "the setup hook fills the state and the handle before any command");
+  const std::shared_ptr<api_client::DesktopApiClient> api = state.api;
+  const std::shared_ptr<const std::atomic<std::uint64_t>> counter = state.auth_generation;
+
+  api_client::DesktopApiRequest config_request{
+      .method = "GET", .path = "/config", .body = {}, .backend_origin = {}};
+  auto response = co_await api->send(std::move(config_request));
+  if (!response) co_return std::unexpected(std::move(response.error()));
+  if (auto ok = ensure_success(*response, "Could not load authentication configuration."); !ok) {
+    co_return std::unexpected(std::move(ok.error()));
+  }
+  auto config = json_reader::from_text<ConfigResponse>(response->body);
+  if (!config)
+    co_return std::unexpected(std::string("The backend returned invalid authentication configuration."));
+  if (auto origin = auth_origin_url(config->auth_origin); !origin)
+    co_return std::unexpected(std::move(origin.error()));
+
+  if (!is_current(*counter, generation)) co_return std::unexpected(std::string(CANCELLED));
+
+  auto verifier = random_urlsafe(32);
+  if (!verifier) co_return std::unexpected(std::move(verifier.error()));
+  const std::string challenge = pkce_challenge(*verifier);
+  auto expected_state = random_urlsafe(16);
+  if (!expected_state) co_return std::unexpected(std::move(expected_state.error()));
+  auto nonce = random_urlsafe(24);
+  if (!nonce) co_return std::unexpected(std::move(nonce.error()));
+
+  auto listener = open_callback_listener();
+  if (!listener) co_return std::unexpected(std::move(listener.error()));
+  std::string callback_path = "/auth/callback/" + *nonce;
+  const std::string return_to = "http://127.0.0.1:" + std::to_string(listener->port) + callback_path;
+
+  auto sign_in_url = build_auth_url(config->auth_origin, return_to, *expected_state, challenge);
+  if (!sign_in_url) co_return std::unexpected(std::move(sign_in_url.error()));
+  if (auto opened = app.open_url(sign_in_url->href()); !opened) {
+    co_return std::unexpected("Could not open the sign-in page: " + opened.error());
+  }
+
+  auto callback = co_await wait_on_blocking_pool(std::move(listener->socket), std::move(callback_path),
+                                                 std::move(*expected_state), counter, generation);
+  if (!callback) co_return std::unexpected(std::move(callback.error()));
+  co_return AuthorizationCode{.code = std::move(callback->code), .verifier = std::move(*verifier)};
+}
+
+asio::awaitable<std::expected<std::string, std::string>> exchange_code(api_client::DesktopApiClient& api,
+                                                                       AuthorizationCode authorization) {
+  nlohmann::json properties = nlohmann::json::object();
+  properties["code"] = std::move(authorization.code);
+  properties["code_verifier"] = std::move(authorization.verifier);
+  nlohmann::json body = nlohmann::json::object();
+  body["properties"] = std::move(properties);
+
+  api_client::DesktopApiRequest exchange_request{
+      .method = "POST", .path = "/auth/exchange", .body = std::move(body), .backend_origin = {}};
+  auto response = co_await api.send(std::move(exchange_request));
+  if (!response) co_return std::unexpected(std::move(response.error()));
+  if (auto ok = ensure_success(*response, "Could not finish signing you in."); !ok) {
+    co_return std::unexpected(std::move(ok.error()));
+  }
+  auto exchanged = json_reader::from_text<ExchangeResponse>(response->body);
+  if (!exchanged) co_return std::unexpected(std::string("The backend returned an invalid sign-in response."));
+  if (!exchanged->access_token || config::trim_white_space(*exchanged->access_token).empty()) {
+    co_return std::unexpected(std::string("The backend did not return a desktop access token."));
+  }
+  co_return std::move(*exchanged->access_token);
+}
+
+asio::awaitable<std::expected<void, std::string>> start_desktop_auth(const AppHandle& app, AppState& state) {
+  const std::shared_ptr<api_client::DesktopApiClient> api = state.api;
+  const std::shared_ptr<std::atomic<std::uint64_t>> counter = state.auth_generation;
+  const std::uint64_t generation = counter->fetch_add(1) + 1;
+
+  auto authorization = co_await start(app, state, generation);
+  if (!authorization) co_return std::unexpected(std::move(authorization.error()));
+  if (!is_current(*counter, generation)) co_return std::unexpected(std::string(CANCELLED));
+  auto token = co_await exchange_code(*api, std::move(*authorization));
+  if (!token) co_return std::unexpected(std::move(token.error()));
+  co_return co_await api->store_access_token_for_current_backend(std::move(*token));
 }
 
 }  // namespace desktop_auth
