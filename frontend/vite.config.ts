@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
@@ -9,6 +10,7 @@ import { loadBuildSettings } from "./build-settings.ts";
 export default defineConfig(({ mode }) => {
   const settings = loadBuildSettings();
   const e2e = mode === "e2e";
+  const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
   return {
     plugins: [react(), tailwindcss()],
     resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
@@ -16,6 +18,7 @@ export default defineConfig(({ mode }) => {
       __DEFAULT_BACKEND_ORIGIN__: JSON.stringify(settings.DEFAULT_BACKEND_ORIGIN),
       __TROVENA_WEBSITE_ORIGIN__: JSON.stringify(settings.TROVENA_WEBSITE_ORIGIN),
       __KIT_DEMO__: JSON.stringify(e2e),
+      __TROVENA_VERSION__: JSON.stringify(version),
     },
     server: { port: 3810, strictPort: true },
     build: {

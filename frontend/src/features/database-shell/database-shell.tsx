@@ -1,10 +1,149 @@
-import { Outlet } from "react-router";
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Navigate, Outlet, useLocation, useParams } from "react-router";
+import { useQuery } from "@tanstack/react-query";
+import type { Database } from "@/api";
+import { useAuth } from "@/auth/auth-provider";
+import { Notice } from "@/components/ui/alert";
+import { resetScrollLock, setScrollRoot } from "@/components/ui/scroll-lock";
+import { databasesQuery } from "@/features/databases/queries";
+import { UserSettingsDrawer } from "@/features/user-settings/user-settings-drawer";
+import { rememberLastDatabase } from "@/lib/last-database";
+import { cn } from "@/lib/utils";
+import { AboutDialog } from "./about-dialog";
+import { BottomBar } from "./bottom-bar";
+import { Breadcrumbs } from "./breadcrumbs";
+import type { DatabaseOutletContext } from "./database-context";
+import { KeyboardShortcutsDialog } from "./keyboard-shortcuts-dialog";
+import { popupOpen } from "./popups";
+import { useShellShortcuts } from "./shell-shortcuts";
+import { Sidebar } from "./sidebar";
+import { TopBar } from "./top-bar";
 
-/** Stands in for the database shell (sidebar, top bar, search, breadcrumbs); renders its pages. */
+const AddItemDrawer = lazy(async () => ({ default: (await import("@/features/add-item/add-item-drawer")).AddItemDrawer }));
+
+const ITEMS_PAGE = /^\/databases\/\d+\/items\/?$/;
+
+function parseDatabaseId(param: string | undefined): number | null {
+  return param !== undefined && /^\d+$/.test(param) ? Number(param) : null;
+}
+
+function Centered({ children }: { children: ReactNode }) {
+  return <div className="flex min-h-screen items-center justify-center p-4">{children}</div>;
+}
+
+/** The layout of every screen of one database. */
 export function DatabaseShell() {
+  const id = parseDatabaseId(useParams().id);
+  const { user } = useAuth();
+  const databases = useQuery(databasesQuery());
+  const database = id === null ? undefined : databases.data?.find((entry) => entry.id === id);
+
+  const isMember = database !== undefined;
+  useEffect(() => {
+    if (user && id !== null && isMember) rememberLastDatabase(user.id, id);
+  }, [user, id, isMember]);
+
+  if (id === null) return <Navigate to="/databases" replace />;
+  if (databases.isPending) {
+    return <div className="flex min-h-screen items-center justify-center text-muted-foreground">Loading…</div>;
+  }
+  if (databases.isError) {
+    return (
+      <Centered>
+        <Notice tone="error" title="Couldn't load this database" className="max-w-md">
+          {databases.error.message}
+        </Notice>
+      </Centered>
+    );
+  }
+  if (!database) {
+    return (
+      <Centered>
+        <Notice tone="warning" title="Database not found" className="max-w-md">
+          That database doesn't exist or you no longer have access to it.
+        </Notice>
+      </Centered>
+    );
+  }
+  return <ShellLayout database={database} />;
+}
+
+function ShellLayout({ database }: { database: Database }) {
+  const { pathname } = useLocation();
+  const mainRef = useRef<HTMLElement | null>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const [addItemMounted, setAddItemMounted] = useState(false);
+  const [addItemOpen, setAddItemOpen] = useState(false);
+  const [userSettingsOpen, setUserSettingsOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+
+  const registerMain = useCallback((element: HTMLElement | null) => {
+    mainRef.current = element;
+    setScrollRoot(element);
+  }, []);
+  useEffect(() => () => setScrollRoot(null), []);
+
+  // A new page starts at the top, and a lock left by a drawer of the page before is released.
+  useLayoutEffect(() => {
+    if (mainRef.current) mainRef.current.scrollTop = 0;
+    resetScrollLock();
+  }, [pathname]);
+
+  const openAddItem = useCallback(() => {
+    setAddItemMounted(true);
+    setAddItemOpen(true);
+  }, []);
+  const addItemAction = useCallback(() => {
+    if (!popupOpen()) openAddItem();
+  }, [openAddItem]);
+
+  const toggleShortcuts = useCallback(() => setShortcutsOpen((open) => !open), []);
+  useShellShortcuts({
+    databaseId: database.id,
+    onToggleShortcuts: toggleShortcuts,
+    onAddItem: addItemAction,
+    searchField: searchRef,
+    onItemsPage: ITEMS_PAGE.test(pathname),
+    addItemOpen,
+  });
+
+  const openUserSettings = useCallback(() => setUserSettingsOpen(true), []);
+  const openAbout = useCallback(() => setAboutOpen(true), []);
+  const context = useMemo<DatabaseOutletContext>(() => ({ database, openAddItem }), [database, openAddItem]);
+
   return (
-    <div data-screen-placeholder="database-shell" className="min-h-screen">
-      <Outlet />
+    <div className="min-h-screen">
+      <Sidebar databaseId={database.id} />
+      <div className="flex h-screen flex-col md:pl-14">
+        <TopBar
+          ref={searchRef}
+          database={database}
+          onAddItem={addItemAction}
+          onOpenUserSettings={openUserSettings}
+          onOpenAbout={openAbout}
+        />
+        <main ref={registerMain} data-scroll-root="" className="min-h-0 flex-1 overflow-y-auto">
+          <div
+            className={cn(
+              "mx-auto w-full p-4 pb-24 md:px-6.5 md:py-6",
+              ITEMS_PAGE.test(pathname) ? "max-w-none" : "max-w-5xl",
+            )}
+          >
+            <Breadcrumbs databaseId={database.id} />
+            <Outlet context={context} />
+          </div>
+        </main>
+      </div>
+      <BottomBar databaseId={database.id} />
+      {addItemMounted ? (
+        <Suspense fallback={null}>
+          <AddItemDrawer database={database} open={addItemOpen} onOpenChange={setAddItemOpen} />
+        </Suspense>
+      ) : null}
+      <UserSettingsDrawer open={userSettingsOpen} onOpenChange={setUserSettingsOpen} />
+      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} />
+      <KeyboardShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
     </div>
   );
 }

@@ -25,7 +25,6 @@ export function Sidebar({ databaseId }: { databaseId: number }) {
         to={entry.path}
         onClick={onLinkClick}
         aria-current={active ? "page" : undefined}
-        tabIndex={small && !expanded ? -1 : undefined}
         className={cn(
           "flex items-center gap-3 overflow-hidden rounded-md px-2.5 whitespace-nowrap outline-none",
           "focus-visible:ring-2 focus-visible:ring-[#fbf6e9]/40",

@@ -1,0 +1,37 @@
+import { useEffect, useState } from "react";
+import { useIsFetching, useIsMutating } from "@tanstack/react-query";
+import { LoaderCircle } from "lucide-react";
+import { cn } from "@/lib/utils";
+
+/** Activity shorter than this never shows the indicator. */
+export const FETCH_INDICATOR_DELAY_MS = 200;
+
+/** A spinner for queries and writes anywhere in the cache that take a noticeable time. */
+export function FetchIndicator() {
+  const active = useIsFetching() + useIsMutating() > 0;
+  const [visible, setVisible] = useState(false);
+  useEffect(() => {
+    if (!active) {
+      setVisible(false);
+      return;
+    }
+    const timer = setTimeout(() => setVisible(true), FETCH_INDICATOR_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [active]);
+  return (
+    <div
+      data-slot="fetch-indicator"
+      data-visible={visible ? "" : undefined}
+      role="status"
+      aria-live="polite"
+      aria-label={active ? "Refreshing data" : undefined}
+      className={cn(
+        "flex size-8 shrink-0 items-center justify-center text-muted-foreground",
+        // Fades in, and hides at once.
+        visible ? "opacity-100 transition-opacity duration-150" : "opacity-0",
+      )}
+    >
+      <LoaderCircle aria-hidden="true" className="size-4 animate-spin" />
+    </div>
+  );
+}

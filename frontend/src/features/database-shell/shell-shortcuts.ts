@@ -1,0 +1,52 @@
+import { useCallback, type RefObject } from "react";
+import { useNavigate } from "react-router";
+import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
+import { dialogOpen, popupOpen } from "./popups";
+
+export interface ShellShortcutOptions {
+  databaseId: number;
+  onToggleShortcuts: () => void;
+  onAddItem: () => void;
+  searchField: RefObject<HTMLInputElement | null>;
+  /** The items page has an S of its own. */
+  onItemsPage: boolean;
+  addItemOpen: boolean;
+}
+
+
+/** The shell's keys: ? for the list, N to add an item, S to search, Shift+1/2/3 to move around. */
+export function useShellShortcuts({
+  databaseId,
+  onToggleShortcuts,
+  onAddItem,
+  searchField,
+  onItemsPage,
+  addItemOpen,
+}: ShellShortcutOptions): void {
+  const navigate = useNavigate();
+  const base = `/databases/${databaseId}`;
+
+  useKeyboardShortcut("?", onToggleShortcuts);
+  useKeyboardShortcut("n", onAddItem, { shift: false });
+  useKeyboardShortcut(
+    "s",
+    useCallback(() => {
+      if (popupOpen()) return;
+      searchField.current?.focus();
+      searchField.current?.select();
+    }, [searchField]),
+    { shift: false, disabled: onItemsPage },
+  );
+
+  const goTo = useCallback(
+    (path: string) => {
+      // Drawers are dialogs too: neither the add-item drawer nor a page's drawer may be left behind.
+      if (addItemOpen || dialogOpen()) return;
+      void navigate(path);
+    },
+    [addItemOpen, navigate],
+  );
+  useKeyboardShortcut("1", useCallback(() => goTo(base), [goTo, base]), { shift: true });
+  useKeyboardShortcut("2", useCallback(() => goTo(`${base}/items`), [goTo, base]), { shift: true });
+  useKeyboardShortcut("3", useCallback(() => goTo(`${base}/settings`), [goTo, base]), { shift: true });
+}
