@@ -46,11 +46,14 @@ void exit_builtin(BuiltinCall call) {
           args::invalid(call, "code", text::format("invalid type: {}, expected i32", args::kind_of(*v)))));
     code = v->get<int>();
   }
-  call.app.exit(code);  // the page goes with the process: no answer
+  // The page goes with the process: the call is kept, never answered.
+  call.app.internals().never_answered.push_back(std::move(call.respond));
+  call.app.exit(code);
 }
 
 void relaunch_builtin(BuiltinCall call) {
   if (auto ok = call.app.relaunch(); !ok) return call.respond(std::unexpected(ok.error()));
+  call.app.internals().never_answered.push_back(std::move(call.respond));
 }
 
 }  // namespace

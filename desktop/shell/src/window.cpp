@@ -50,6 +50,37 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
   return FALSE;
 }
 
+// A measurement aid for the start-up benchmark: with SHELL_FIRST_PAINT_FILE set, the wall-clock time
+// of the page's first contentful paint (milliseconds since the epoch) is written to that file.
+constexpr const char* FIRST_PAINT_SCRIPT = R"JS(
+  return new Promise((resolve) => {
+    const done = (entry) => resolve(performance.timeOrigin + entry.startTime);
+    const seen = performance.getEntriesByName("first-contentful-paint")[0];
+    if (seen) return done(seen);
+    new PerformanceObserver((list, observer) => {
+      const entry = list.getEntriesByName("first-contentful-paint")[0];
+      if (entry) { observer.disconnect(); done(entry); }
+    }).observe({ type: "paint", buffered: true });
+  });
+)JS";
+
+void on_first_paint(GObject* view, GAsyncResult* result, gpointer) {
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  if (!value) return;
+  if (const char* path = g_getenv("SHELL_FIRST_PAINT_FILE")) {
+    std::string text = text::format("{}\n", jsc_value_to_double(value));
+    g_file_set_contents(path, text.c_str(), -1, nullptr);
+  }
+  g_object_unref(value);
+}
+
+void on_load_changed_report_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed_report_paint), nullptr);
+  webkit_web_view_call_async_javascript_function(view, FIRST_PAINT_SCRIPT, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_first_paint, nullptr);
+}
+
 }  // namespace
 
 void set_window_background(WindowState& state, Rgba colour) {
@@ -121,6 +152,8 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   connect_bridge(impl, *state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  if (g_getenv("SHELL_FIRST_PAINT_FILE"))
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_report_paint), nullptr);
   if (config.background_color) set_window_background(*state, *config.background_color);
   if (config.theme)
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "dark", nullptr);
