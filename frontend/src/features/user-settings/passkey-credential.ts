@@ -16,6 +16,15 @@ export class PasskeyCancelledError extends Error {
   }
 }
 
+/** An error object of any realm: the browser's DOMException included. */
+function isErrorLike(value: unknown): value is { name: string; message: string } {
+  return (
+    value instanceof Error ||
+    (typeof value === "object" && value !== null && typeof (value as { name?: unknown }).name === "string" &&
+      typeof (value as { message?: unknown }).message === "string")
+  );
+}
+
 /** WebAuthn is there when the window has `PublicKeyCredential` and the navigator has `credentials`. */
 export function webAuthnAvailable(): boolean {
   return typeof window !== "undefined" && "PublicKeyCredential" in window && "credentials" in navigator;
@@ -89,7 +98,7 @@ export async function createPasskeyCredential(optionsJson: string): Promise<stri
     credential = await navigator.credentials.create({ publicKey });
   } catch (failure) {
     // Dismissed by the user, or timed out.
-    if (failure instanceof Error && (failure.name === "NotAllowedError" || failure.name === "AbortError")) {
+    if (isErrorLike(failure) && (failure.name === "NotAllowedError" || failure.name === "AbortError")) {
       throw new PasskeyCancelledError();
     }
     throw failure;
@@ -102,7 +111,7 @@ export function passkeyErrorText(failure: unknown): string {
   if (failure instanceof PasskeyUnsupportedError) return failure.message;
   if (failure instanceof PasskeyCancelledError) return "Passkey prompt was cancelled before it completed.";
   if (failure instanceof ApiError) return apiErrorText(failure);
-  if (failure instanceof Error) return failure.message;
+  if (isErrorLike(failure)) return failure.message;
   return "Something went wrong.";
 }
 
