@@ -349,7 +349,16 @@ TEST_F(PrintWithStubs, ConfigurationFailuresPassThrough) {
   EXPECT_EQ(result.error(), "Configured desktop printer was not found.");
 }
 
-TEST_F(PrintWithStubs, ToolsThatCannotStart) {
+TEST_F(PrintWithStubs, SystemFailures) {
+  const auto not_a_folder = root / "not-a-folder";
+  printer_test::write_file(not_a_folder, "");
+  setenv("TMPDIR", not_a_folder.c_str(), 1);
+  auto no_temp_dir = call("print_desktop_label_pdf", print_request("labels", "custom", payload));
+  setenv("TMPDIR", tmp.c_str(), 1);
+  ASSERT_FALSE(no_temp_dir.has_value());
+  EXPECT_EQ(no_temp_dir.error(), "create print temp dir: Not a directory");
+  EXPECT_THAT(calls("lp"), IsEmpty());
+
   std::filesystem::remove(bin / "lp");
   auto result = call("print_desktop_label_pdf", print_request("labels", "custom", payload));
   ASSERT_FALSE(result.has_value());
