@@ -8,9 +8,10 @@
 static const char* dist;
 
 static const char* content_type(const char* path) {
-  static const char* types[][2] = {{".html", "text/html"},   {".js", "text/javascript"}, {".css", "text/css"},
-                                   {".svg", "image/svg+xml"}, {".png", "image/png"},       {".woff2", "font/woff2"},
-                                   {".woff", "font/woff"},    {".json", "application/json"}};
+  static const char* types[][2] = {{".html", "text/html"}, {".js", "text/javascript"},
+                                   {".css", "text/css"},   {".svg", "image/svg+xml"},
+                                   {".png", "image/png"},  {".woff2", "font/woff2"},
+                                   {".woff", "font/woff"}, {".json", "application/json"}};
   for (size_t i = 0; i < G_N_ELEMENTS(types); ++i)
     if (g_str_has_suffix(path, types[i][0])) return types[i][1];
   return "application/octet-stream";
@@ -55,7 +56,8 @@ static const char* FIRST_PAINT_SCRIPT =
 
 static void on_first_paint(GObject* view, GAsyncResult* result, gpointer data) {
   (void)data;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, NULL);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, NULL);
   if (!value) return;
   const char* path = g_getenv("SHELL_FIRST_PAINT_FILE");
   if (path) {
@@ -70,8 +72,8 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
   (void)data;
   if (event != WEBKIT_LOAD_COMMITTED) return;
   g_signal_handlers_disconnect_by_func(view, (gpointer)on_load_changed, NULL);
-  webkit_web_view_call_async_javascript_function(view, FIRST_PAINT_SCRIPT, -1, NULL, NULL, NULL, NULL, on_first_paint,
-                                                 NULL);
+  webkit_web_view_call_async_javascript_function(view, FIRST_PAINT_SCRIPT, -1, NULL, NULL, NULL, NULL,
+                                                 on_first_paint, NULL);
 }
 
 int main(int argc, char** argv) {

@@ -34,13 +34,16 @@ int main(int argc, char** argv) {
       .invoke_handler(app_setup::invoke_handler);
 
   std::optional<std::expected<shell::Context, std::string>> context;
-  if (auto ran = app_setup::run_on_thread_with_stack(app_setup::CONTEXT_STACK_SIZE, [&] { context = app_context::make(); });
+  if (auto ran = app_setup::run_on_thread_with_stack(app_setup::CONTEXT_STACK_SIZE,
+                                                     [&] { context = app_context::make(); });
       !ran)
     stop(ran.error());
   if (!context || !*context)
-    stop("the generated application context failed during creation: " + (context ? context->error() : "no context"));
+    stop("the generated application context failed during creation: " +
+         (context ? context->error() : "no context"));
 
-  auto status = builder.run(std::move(**context), shell::parse_run_options(std::span<char* const>(argv, argc)));
+  auto status =
+      builder.run(std::move(**context), shell::parse_run_options(std::span<char* const>(argv, argc)));
   if (!status) stop("error while running Trovena desktop app: " + status.error());
   return *status;
 }

@@ -23,16 +23,16 @@ shell::MenuBar menu_bar() {
   // Services, Hide, Hide Others and Show All have no counterpart here and are left out.
   return shell::MenuBar{{
       {"Trovena",
-       {MenuItem::standard(Predefined::About), MenuItem::separator(), check_for_updates, MenuItem::separator(),
-        MenuItem::standard(Predefined::Quit)}},
+       {MenuItem::standard(Predefined::About), MenuItem::separator(), check_for_updates,
+        MenuItem::separator(), MenuItem::standard(Predefined::Quit)}},
       {"File", {MenuItem::standard(Predefined::CloseWindow)}},
       {"Edit",
        {MenuItem::standard(Predefined::Undo), MenuItem::standard(Predefined::Redo), MenuItem::separator(),
         MenuItem::standard(Predefined::Cut), MenuItem::standard(Predefined::Copy),
         MenuItem::standard(Predefined::Paste), MenuItem::standard(Predefined::SelectAll)}},
       {"View",
-       {nav_dashboard, nav_items, nav_settings, MenuItem::separator(), nav_printers, MenuItem::separator(), reload,
-        toggle_devtools, MenuItem::separator(), reveal_log}},
+       {nav_dashboard, nav_items, nav_settings, MenuItem::separator(), nav_printers, MenuItem::separator(),
+        reload, toggle_devtools, MenuItem::separator(), reveal_log}},
       {"Window",
        {MenuItem::standard(Predefined::Minimize), MenuItem::standard(Predefined::Maximize),
         MenuItem::standard(Predefined::Fullscreen), MenuItem::separator(),
@@ -61,7 +61,8 @@ void on_menu_event(shell::App& app, std::string_view id) {
     case MenuAction::Kind::None:
       return;
     case MenuAction::Kind::Reload:
-      if (shell::Window* window = app_setup::main_window(app)) shell::evaluate_script(*window, "window.location.reload()");
+      if (shell::Window* window = app_setup::main_window(app))
+        shell::evaluate_script(*window, "window.location.reload()");
       return;
     case MenuAction::Kind::ToggleDevtools:
       if (shell::Window* window = app_setup::main_window(app)) shell::toggle_inspector(*window);

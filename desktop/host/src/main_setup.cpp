@@ -35,7 +35,8 @@ std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size
   pthread_t thread{};
   if (error == 0) error = pthread_create(&thread, &attributes, run_thread_job, &job);
   pthread_attr_destroy(&attributes);
-  if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  if (error != 0)
+    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
   pthread_join(thread, nullptr);
   return {};
 }
@@ -46,7 +47,8 @@ AppHandle make_app_handle(shell::App& app) {
       .config_dir = [target] { return target->config_dir(); },
       .log_dir = [target] { return target->log_dir(); },
       .open_url = [](const std::string& url) { return shell::open_url(url); },
-      .emit = [target](const std::string& name, const nlohmann::json& payload) { target->emit(name, payload); },
+      .emit = [target](const std::string& name,
+                       const nlohmann::json& payload) { target->emit(name, payload); },
   };
 }
 
@@ -72,8 +74,9 @@ std::expected<void, std::string> setup(shell::App& app) {
   if (auto menu = app_menu::install_app_menu(app); !menu) return std::unexpected(menu.error());
 
   const shell::Context& context = app.context();
-  update_task::start_update_task(host->handle.emit, shell::updater::Settings{context.updater.endpoints,
-                                                                             context.updater.pubkey, context.version, {}});
+  update_task::start_update_task(
+      host->handle.emit,
+      shell::updater::Settings{context.updater.endpoints, context.updater.pubkey, context.version, {}});
   return {};
 }
 

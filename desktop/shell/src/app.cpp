@@ -52,7 +52,8 @@ std::expected<void, std::string> collect_plugins(App::Impl& impl) {
       if (!impl.builtins.emplace(builtin.name, &builtin).second)
         return std::unexpected(text::format("the built-in command {} is defined twice", builtin.name));
       // Automation permissions come with --automation, never from a grant set.
-      if (!builtin.permission.starts_with("automation:")) impl.catalogue.permissions.insert(builtin.permission);
+      if (!builtin.permission.starts_with("automation:"))
+        impl.catalogue.permissions.insert(builtin.permission);
     }
     impl.catalogue.permissions.insert(plugin.permissions.begin(), plugin.permissions.end());
     impl.catalogue.default_sets[plugin.name + ":default"] = plugin.default_permissions;
@@ -75,7 +76,8 @@ void on_activate(GtkApplication*, gpointer data) {
     if (plugin.on_start) plugin.on_start(impl.app);
   if (impl.setup) {
     if (auto ok = impl.setup(impl.app); !ok) {
-      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", ok.error().c_str());
+      std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                   ok.error().c_str());
       impl.setup_failed = true;
       g_application_quit(G_APPLICATION(impl.gtk));
     }
@@ -89,7 +91,8 @@ bool is_app_content(const App::Impl& impl, const char* uri) {
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
   if (!parsed) return false;
   const char* host = g_uri_get_host(parsed);
-  bool ours = impl.scheme == lower_ascii(g_uri_get_scheme(parsed)) && host && std::strcmp(host, "localhost") == 0;
+  bool ours =
+      impl.scheme == lower_ascii(g_uri_get_scheme(parsed)) && host && std::strcmp(host, "localhost") == 0;
   g_uri_unref(parsed);
   return ours;
 }
@@ -132,7 +135,8 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
 }
 
 std::expected<int, std::string> Builder::run(Context context, RunOptions options) {
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialise GTK: cannot open the display");
+  if (!gtk_init_check(nullptr, nullptr))
+    return std::unexpected("failed to initialise GTK: cannot open the display");
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
   impl->options = std::move(options);
@@ -153,14 +157,16 @@ std::expected<int, std::string> Builder::run(Context context, RunOptions options
     return std::unexpected(text::format("invalid application identifier `{}`", impl->context.identifier));
 
   g_set_prgname(impl->context.package.short_name.empty() ? impl->context.identifier.c_str()
-                                                          : impl->context.package.short_name.c_str());
+                                                         : impl->context.package.short_name.c_str());
   g_set_application_name(impl->context.product_name.c_str());
   impl->gtk = gtk_application_new(impl->context.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(impl->gtk, "activate", G_CALLBACK(on_activate), impl.get());
   register_app_scheme(*impl);
   int status = g_application_run(G_APPLICATION(impl->gtk), 0, nullptr);
-  if (impl->setup_failed) status = 101;
-  else if (status == 0) status = impl->exit_code.load();
+  if (impl->setup_failed)
+    status = 101;
+  else if (status == 0)
+    status = impl->exit_code.load();
   // The process ends with the application: the windows, web views and their processes go with it.
   // Nothing is torn down here, so late answers from tasks find their objects still there.
   impl.release();
@@ -178,9 +184,10 @@ Window* App::window(std::string_view label) {
 }
 
 void App::emit(const std::string& name, const nlohmann::json& payload) {
-  std::string script = text::format("window.{0}&&window.{0}.__emit({1},{2})", impl_.bridge_global,
-                                   nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                   payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  std::string script =
+      text::format("window.{0}&&window.{0}.__emit({1},{2})", impl_.bridge_global,
+                   nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                   payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   Impl* impl = &impl_;
   run_on_main([impl, script = std::move(script)] {
     for (auto& state : impl->windows) {
@@ -231,7 +238,8 @@ std::expected<void, std::string> App::relaunch() {
 }
 
 void App::run_on_main(std::function<void()> fn) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(fn)}, free_main_job);
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_job, new MainJob{std::move(fn)},
+                             free_main_job);
 }
 
 void App::manage_any(std::type_index type, std::shared_ptr<void> state) {
@@ -247,8 +255,8 @@ void* App::state_any(std::type_index type) {
 
 void evaluate_script(Window& window, const std::string& script) {
   if (!window.web_view) return;
-  webkit_web_view_evaluate_javascript(window.web_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(window.web_view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 bool inspector_open(Window& window) {
@@ -261,8 +269,10 @@ void toggle_inspector(Window& window) {
   if (!window.web_view) return;
   WebKitWebInspector* inspector = webkit_web_view_get_inspector(window.web_view);
   if (!inspector) return;
-  if (inspector_open(window)) webkit_web_inspector_close(inspector);
-  else webkit_web_inspector_show(inspector);
+  if (inspector_open(window))
+    webkit_web_inspector_close(inspector);
+  else
+    webkit_web_inspector_show(inspector);
 }
 
 }  // namespace shell

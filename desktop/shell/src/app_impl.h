@@ -44,7 +44,7 @@ struct App::Impl {
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<WindowState>> windows;
   bool prefer_dark_default = false;
-  std::vector<nlohmann::json> served_calls;  // automation mode only
+  std::vector<nlohmann::json> served_calls;    // automation mode only
   std::vector<ipc::Responder> never_answered;  // calls that end with the process (exit, relaunch)
 
   std::mutex states_lock;

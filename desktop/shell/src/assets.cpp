@@ -34,8 +34,8 @@ std::optional<std::vector<std::uint8_t>> decompress(const AssetEntry& entry) {
     do {
       std::uint8_t* next_out = window;
       std::size_t available_out = WINDOW;
-      result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out,
-                                             nullptr);
+      result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out,
+                                             &next_out, nullptr);
       out.insert(out.end(), window, window + (WINDOW - available_out));
       if (result == BROTLI_DECODER_RESULT_ERROR) return std::nullopt;
     } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
@@ -82,7 +82,8 @@ std::size_t ill_formed_length(std::string_view s) {
   unsigned char c = b(0);
   std::size_t need = 0;
   unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) need = 1;
+  if (c >= 0xC2 && c <= 0xDF)
+    need = 1;
   else if (c >= 0xE0 && c <= 0xEF) {
     need = 2;
     if (c == 0xE0) lo = 0xA0;

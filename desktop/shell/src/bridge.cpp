@@ -125,7 +125,8 @@ gboolean release_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContext* context, std::string command) {
+ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContext* context,
+                              std::string command) {
   auto* raw = new Reply;
   raw->reply = webkit_script_message_reply_ref(message_reply);
   raw->context = JSC_CONTEXT(g_object_ref(context));
@@ -136,16 +137,18 @@ ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContex
   });
   return [reply](ipc::Result result) {
     if (reply->answered.exchange(true)) return;
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_reply_job, new ReplyJob{reply, std::move(result)},
-                               free_reply_job);
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_reply_job,
+                               new ReplyJob{reply, std::move(result)}, free_reply_job);
   };
 }
 
 std::expected<ipc::Call, std::string> read_call(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return std::unexpected("malformed command call: expected the bridge's message");
+  if (!jsc_value_is_string(value))
+    return std::unexpected("malformed command call: expected the bridge's message");
   g_autofree char* text = jsc_value_to_string(value);
   auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string())
+  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
+      !message["cmd"].is_string())
     return std::unexpected("malformed command call: expected the bridge's message");
   ipc::Call call;
   call.name = message["cmd"].get<std::string>();
@@ -166,16 +169,20 @@ void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responde
   std::string name = call.name;
   if (name.starts_with("shell:")) {
     auto it = impl.builtins.find(name);
-    if (it == impl.builtins.end()) return respond(std::unexpected(text::format("Command {} not found", name)));
+    if (it == impl.builtins.end())
+      return respond(std::unexpected(text::format("Command {} not found", name)));
     const Builtin& builtin = *it->second;
-    if (auto allowed = check_permission(state.permissions, name, builtin.permission, state.window.label); !allowed)
+    if (auto allowed = check_permission(state.permissions, name, builtin.permission, state.window.label);
+        !allowed)
       return respond(std::unexpected(allowed.error()));
     if (call.payload.is_bytes)
-      return respond(std::unexpected(text::format("command {} expects a JSON object, not a bytes payload", name)));
+      return respond(
+          std::unexpected(text::format("command {} expects a JSON object, not a bytes payload", name)));
     if (impl.options.automation && impl.served_calls.size() < 10000)
       impl.served_calls.push_back({{"name", name}, {"args", call.payload.json}});
     std::vector<std::string> scope;
-    if (auto s = state.permissions.url_scopes.find(builtin.permission); s != state.permissions.url_scopes.end())
+    if (auto s = state.permissions.url_scopes.find(builtin.permission);
+        s != state.permissions.url_scopes.end())
       scope = s->second;
     builtin.run(BuiltinCall{impl.app, state.window, name, std::move(call.payload.json), std::move(scope),
                             std::move(respond)});
@@ -185,16 +192,17 @@ void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responde
   if (!taken) respond(std::unexpected(text::format("Command {} not found", name)));
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* message_reply,
-                           gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* message_reply, gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
   auto& impl = *static_cast<App::Impl*>(g_object_get_data(G_OBJECT(state.window.web_view), "shell-impl"));
   auto call = read_call(value);
   auto respond = make_responder(message_reply, jsc_value_get_context(value), call ? call->name : "");
   const char* page = webkit_web_view_get_uri(state.window.web_view);
   if (!is_app_content(impl, page)) {
-    respond(std::unexpected(text::format("commands are only accepted from the application's own pages, not from {}",
-                                        page ? page : "this page")));
+    respond(std::unexpected(
+        text::format("commands are only accepted from the application's own pages, not from {}",
+                     page ? page : "this page")));
     return TRUE;
   }
   if (!call) {
@@ -213,7 +221,8 @@ std::string bridge_script(const App::Impl& impl) {
 }
 
 void connect_bridge(App::Impl& impl, WindowState& state) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(state.content, MESSAGE_HANDLER, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(state.content, MESSAGE_HANDLER,
+                                                                         nullptr);
   std::string signal = text::format("script-message-with-reply-received::{}", MESSAGE_HANDLER);
   g_signal_connect(state.content, signal.c_str(), G_CALLBACK(on_script_message), &state);
   std::string source = bridge_script(impl);

@@ -2,9 +2,9 @@
 // Reading the arguments of built-in commands, with the same message forms as the host's commands.
 #include "shell/app.h"
 
-#include "text.h"
 #include <optional>
 #include <string>
+#include "text.h"
 
 namespace shell::args {
 
@@ -35,7 +35,9 @@ inline const nlohmann::json* find(const BuiltinCall& call, std::string_view key)
 inline std::expected<std::string, std::string> text(const BuiltinCall& call, std::string_view key) {
   const nlohmann::json* v = find(call, key);
   if (!v) return std::unexpected(missing(call, key));
-  if (!v->is_string()) return std::unexpected(invalid(call, key, text::format("invalid type: {}, expected a string", kind_of(*v))));
+  if (!v->is_string())
+    return std::unexpected(
+        invalid(call, key, text::format("invalid type: {}, expected a string", kind_of(*v))));
   return v->get<std::string>();
 }
 
@@ -45,14 +47,17 @@ inline std::expected<std::optional<std::string>, std::string> optional_text(cons
   const nlohmann::json* v = find(call, key);
   if (!v || v->is_null()) return std::optional<std::string>{};
   if (!v->is_string())
-    return std::unexpected(invalid(call, key, text::format("invalid type: {}, expected a string or null", kind_of(*v))));
+    return std::unexpected(
+        invalid(call, key, text::format("invalid type: {}, expected a string or null", kind_of(*v))));
   return std::optional<std::string>(v->get<std::string>());
 }
 
 inline std::expected<double, std::string> number(const BuiltinCall& call, std::string_view key) {
   const nlohmann::json* v = find(call, key);
   if (!v) return std::unexpected(missing(call, key));
-  if (!v->is_number()) return std::unexpected(invalid(call, key, text::format("invalid type: {}, expected a number", kind_of(*v))));
+  if (!v->is_number())
+    return std::unexpected(
+        invalid(call, key, text::format("invalid type: {}, expected a number", kind_of(*v))));
   return v->get<double>();
 }
 

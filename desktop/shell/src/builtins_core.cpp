@@ -1,7 +1,7 @@
 // The core built-ins: application information, events, and the window behind the page.
-#include "text.h"
 #include "app_impl.h"
 #include "builtin_args.h"
+#include "text.h"
 
 namespace shell {
 namespace {
@@ -25,14 +25,15 @@ std::expected<std::string, std::string> event_name(const BuiltinCall& call) {
   auto name = args::text(call, "event");
   if (!name) return name;
   if (!valid_event_name(*name))
-    return std::unexpected(args::invalid(call, "event",
-                                         "event names hold only letters, digits and the characters - / : _"));
+    return std::unexpected(
+        args::invalid(call, "event", "event names hold only letters, digits and the characters - / : _"));
   return name;
 }
 
 void app_info(BuiltinCall call) {
   const Context& c = call.app.context();
-  call.respond(nlohmann::json{{"name", c.product_name}, {"version", c.version}, {"identifier", c.identifier}});
+  call.respond(
+      nlohmann::json{{"name", c.product_name}, {"version", c.version}, {"identifier", c.identifier}});
 }
 
 void event_listen(BuiltinCall call) {
@@ -56,8 +57,10 @@ void window_inner_size(BuiltinCall call) {
 }
 
 void window_toggle_maximize(BuiltinCall call) {
-  if (gtk_window_is_maximized(call.window.window)) gtk_window_unmaximize(call.window.window);
-  else gtk_window_maximize(call.window.window);
+  if (gtk_window_is_maximized(call.window.window))
+    gtk_window_unmaximize(call.window.window);
+  else
+    gtk_window_maximize(call.window.window);
   call.respond(nullptr);
 }
 
@@ -74,8 +77,8 @@ void window_set_theme(BuiltinCall call) {
   auto theme = args::optional_text(call, "theme");
   if (!theme) return call.respond(std::unexpected(theme.error()));
   if (*theme && **theme != "light" && **theme != "dark")
-    return call.respond(std::unexpected(
-        args::invalid(call, "theme", text::format("unknown theme `{}`, expected \"light\", \"dark\" or null", **theme))));
+    return call.respond(std::unexpected(args::invalid(
+        call, "theme", text::format("unknown theme `{}`, expected \"light\", \"dark\" or null", **theme))));
   gboolean dark = *theme ? **theme == "dark" : impl_of(call).prefer_dark_default;
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
   call.respond(nullptr);
@@ -106,9 +109,7 @@ void window_set_title(BuiltinCall call) {
   call.respond(nullptr);
 }
 
-void served_calls(BuiltinCall call) {
-  call.respond(nlohmann::json(impl_of(call).served_calls));
-}
+void served_calls(BuiltinCall call) { call.respond(nlohmann::json(impl_of(call).served_calls)); }
 
 }  // namespace
 

@@ -25,34 +25,44 @@ struct Reader {
   }
   void text(std::string_view key, std::string& out, bool required = false) {
     if (const json* v = member(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "a string");
+      if (v->is_string())
+        out = v->get<std::string>();
+      else
+        fail(key, "a string");
     } else if (required) {
       fail(key, "a string");
     }
   }
   void optional_text(std::string_view key, std::optional<std::string>& out) {
     if (const json* v = member(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else fail(key, "a string or null");
+      if (v->is_string())
+        out = v->get<std::string>();
+      else
+        fail(key, "a string or null");
     }
   }
   void number(std::string_view key, double& out) {
     if (const json* v = member(key)) {
-      if (v->is_number()) out = v->get<double>();
-      else fail(key, "a number");
+      if (v->is_number())
+        out = v->get<double>();
+      else
+        fail(key, "a number");
     }
   }
   void optional_number(std::string_view key, std::optional<double>& out) {
     if (const json* v = member(key)) {
-      if (v->is_number()) out = v->get<double>();
-      else fail(key, "a number or null");
+      if (v->is_number())
+        out = v->get<double>();
+      else
+        fail(key, "a number or null");
     }
   }
   void flag(std::string_view key, bool& out) {
     if (const json* v = member(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else fail(key, "true or false");
+      if (v->is_boolean())
+        out = v->get<bool>();
+      else
+        fail(key, "true or false");
     }
   }
 };

@@ -15,7 +15,8 @@ std::expected<Grant, std::string> read_grant(const nlohmann::json& value, std::s
       return std::unexpected(text::format("grant set `{}`: `urls` of `{}` must be a list", set, grant.name));
     for (const auto& url : value["urls"]) {
       if (!url.is_string())
-        return std::unexpected(text::format("grant set `{}`: `urls` of `{}` must hold strings", set, grant.name));
+        return std::unexpected(
+            text::format("grant set `{}`: `urls` of `{}` must hold strings", set, grant.name));
       grant.urls.push_back(url.get<std::string>());
     }
   }
@@ -58,13 +59,14 @@ std::expected<Permissions, std::string> resolve_permissions(std::span<const Gran
     for (const Grant& grant : set.grants) {
       if (auto it = catalogue.default_sets.find(grant.name); it != catalogue.default_sets.end()) {
         if (!grant.urls.empty())
-          return std::unexpected(text::format("grant set `{}`: the set `{}` takes no URL scope", set.identifier,
-                                             grant.name));
+          return std::unexpected(
+              text::format("grant set `{}`: the set `{}` takes no URL scope", set.identifier, grant.name));
         out.allowed.insert(it->second.begin(), it->second.end());
         continue;
       }
       if (!catalogue.permissions.contains(grant.name))
-        return std::unexpected(text::format("grant set `{}`: unknown grant `{}`", set.identifier, grant.name));
+        return std::unexpected(
+            text::format("grant set `{}`: unknown grant `{}`", set.identifier, grant.name));
       out.allowed.insert(grant.name);
       if (!grant.urls.empty()) {
         auto& scope = out.url_scopes[grant.name];
@@ -76,10 +78,11 @@ std::expected<Permissions, std::string> resolve_permissions(std::span<const Gran
 }
 
 std::expected<void, std::string> check_permission(const Permissions& permissions, std::string_view command,
-                                                  std::string_view permission, std::string_view window_label) {
+                                                  std::string_view permission,
+                                                  std::string_view window_label) {
   if (permissions.allowed.contains(std::string(permission))) return {};
-  return std::unexpected(text::format("{} not allowed: window `{}` holds no grant `{}`", command, window_label,
-                                     permission));
+  return std::unexpected(
+      text::format("{} not allowed: window `{}` holds no grant `{}`", command, window_label, permission));
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {

@@ -33,7 +33,9 @@ void on_redo(GSimpleAction*, GVariant*, gpointer data) { editing(data, WEBKIT_ED
 void on_cut(GSimpleAction*, GVariant*, gpointer data) { editing(data, WEBKIT_EDITING_COMMAND_CUT); }
 void on_copy(GSimpleAction*, GVariant*, gpointer data) { editing(data, WEBKIT_EDITING_COMMAND_COPY); }
 void on_paste(GSimpleAction*, GVariant*, gpointer data) { editing(data, WEBKIT_EDITING_COMMAND_PASTE); }
-void on_select_all(GSimpleAction*, GVariant*, gpointer data) { editing(data, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+void on_select_all(GSimpleAction*, GVariant*, gpointer data) {
+  editing(data, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+}
 
 void on_about(GSimpleAction*, GVariant*, gpointer data) {
   auto& impl = impl_from(data);
@@ -44,7 +46,9 @@ void on_about(GSimpleAction*, GVariant*, gpointer data) {
                         impl.context.version.c_str(), "logo", logo, nullptr);
 }
 
-void on_quit(GSimpleAction*, GVariant*, gpointer data) { g_application_quit(G_APPLICATION(impl_from(data).gtk)); }
+void on_quit(GSimpleAction*, GVariant*, gpointer data) {
+  g_application_quit(G_APPLICATION(impl_from(data).gtk));
+}
 
 void on_close_window(GSimpleAction*, GVariant*, gpointer data) {
   if (WindowState* state = active_state(impl_from(data))) gtk_window_close(state->window.window);
@@ -57,8 +61,10 @@ void on_minimize(GSimpleAction*, GVariant*, gpointer data) {
 void on_maximize(GSimpleAction*, GVariant*, gpointer data) {
   if (WindowState* state = active_state(impl_from(data))) {
     GtkWindow* window = state->window.window;
-    if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-    else gtk_window_maximize(window);
+    if (gtk_window_is_maximized(window))
+      gtk_window_unmaximize(window);
+    else
+      gtk_window_maximize(window);
   }
 }
 
@@ -67,8 +73,10 @@ void on_fullscreen(GSimpleAction*, GVariant*, gpointer data) {
     GtkWindow* window = state->window.window;
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
     bool fullscreen = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-    if (fullscreen) gtk_window_unfullscreen(window);
-    else gtk_window_fullscreen(window);
+    if (fullscreen)
+      gtk_window_unfullscreen(window);
+    else
+      gtk_window_fullscreen(window);
   }
 }
 
@@ -145,7 +153,8 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
     GMenu* model = g_menu_new();
     GMenu* section = g_menu_new();
     auto close_section = [&] {
-      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+        g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
       g_object_unref(section);
       section = g_menu_new();
     };
@@ -184,7 +193,8 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
         auto gtk = checked_accelerator(*accelerator);
         if (!gtk) {
           g_object_unref(entry);
-          error = text::format("menu item `{}`: {}", item.kind == MenuItem::Kind::Own ? item.id : item.title, gtk.error());
+          error = text::format("menu item `{}`: {}", item.kind == MenuItem::Kind::Own ? item.id : item.title,
+                               gtk.error());
           break;
         }
         g_menu_item_set_attribute(entry, "accel", "s", gtk->c_str());

@@ -3,8 +3,8 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
-#include "text.h"
 #include <memory>
+#include "text.h"
 
 namespace shell {
 namespace {
@@ -134,8 +134,9 @@ void reveal_in_file_manager(const std::filesystem::path& file) {
   g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
   for (const auto& uri : uris) g_variant_builder_add(&list, "s", uri.c_str());
   g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &list, ""), nullptr,
-                         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items_done, new RevealRequest{file});
+                         "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &list, ""),
+                         nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_show_items_done,
+                         new RevealRequest{file});
   g_object_unref(bus);
 }
 

@@ -26,19 +26,22 @@ EnvLookup process_environment() {
   };
 }
 
-std::expected<std::filesystem::path, std::string> config_dir(std::string_view identifier, const EnvLookup& env) {
+std::expected<std::filesystem::path, std::string> config_dir(std::string_view identifier,
+                                                             const EnvLookup& env) {
   auto base = base_dir(env, "XDG_CONFIG_HOME", ".config");
   if (!base) return base;
   return *base / identifier;
 }
 
-std::expected<std::filesystem::path, std::string> data_dir(std::string_view identifier, const EnvLookup& env) {
+std::expected<std::filesystem::path, std::string> data_dir(std::string_view identifier,
+                                                           const EnvLookup& env) {
   auto base = base_dir(env, "XDG_DATA_HOME", ".local/share");
   if (!base) return base;
   return *base / identifier;
 }
 
-std::expected<std::filesystem::path, std::string> cache_dir(std::string_view identifier, const EnvLookup& env) {
+std::expected<std::filesystem::path, std::string> cache_dir(std::string_view identifier,
+                                                            const EnvLookup& env) {
   auto base = base_dir(env, "XDG_CACHE_HOME", ".cache");
   if (!base) return base;
   return *base / identifier;

@@ -1,7 +1,7 @@
 // The URL-opener and process-control plug-ins.
-#include "text.h"
 #include "app_impl.h"
 #include "builtin_args.h"
+#include "text.h"
 
 #include "shell/opener.h"
 #include "shell/plugins.h"
@@ -21,7 +21,8 @@ std::expected<std::string, std::string> normalise_url(const std::string& url) {
   g_autofree char* text = g_uri_to_string(parsed);
   g_uri_unref(parsed);
   std::string out = text;
-  for (std::size_t i = 0; i < out.size() && out[i] != ':'; ++i) out[i] = static_cast<char>(g_ascii_tolower(out[i]));
+  for (std::size_t i = 0; i < out.size() && out[i] != ':'; ++i)
+    out[i] = static_cast<char>(g_ascii_tolower(out[i]));
   return out;
 }
 

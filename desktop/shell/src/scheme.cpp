@@ -23,12 +23,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* body = new std::vector<std::uint8_t>(std::move(asset->bytes));
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_bytes, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   std::string content_type(asset->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   // The page's fetch sees only these headers, not the response's MIME type.
-  if (content_type.starts_with("text/") || content_type == "application/json" || content_type == "image/svg+xml")
+  if (content_type.starts_with("text/") || content_type == "application/json" ||
+      content_type == "image/svg+xml")
     content_type += "; charset=utf-8";
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
@@ -47,15 +49,17 @@ void register_app_scheme(App::Impl& impl) {
   auto cache = cache_dir(impl.context.identifier, process_environment());
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitWebsiteDataManager* manager =
-      data && cache ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
-                                                      "base-cache-directory", (*cache / "webview").c_str(), nullptr)
-                    : webkit_website_data_manager_new_ephemeral();
+      data && cache
+          ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
+                                            "base-cache-directory", (*cache / "webview").c_str(), nullptr)
+          : webkit_website_data_manager_new_ephemeral();
   impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_object_unref(manager);
   // One document viewer: no page cache, small memory caches.
   webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(impl.web_context, impl.scheme.c_str(), on_scheme_request, &impl, nullptr);
+  webkit_web_context_register_uri_scheme(impl.web_context, impl.scheme.c_str(), on_scheme_request, &impl,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, impl.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.scheme.c_str());

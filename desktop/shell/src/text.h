@@ -16,8 +16,8 @@ inline void append(std::string& out, const std::string& value) { out += value; }
 inline void append(std::string& out, char value) { out.push_back(value); }
 inline void append(std::string& out, bool value) { out += value ? "true" : "false"; }
 template <class T>
-  requires(std::integral<T> && !std::same_as<T, char> && !std::same_as<T, bool>)
-void append(std::string& out, T value) {
+requires(std::integral<T> && !std::same_as<T, char> && !std::same_as<T, bool>) void append(std::string& out,
+                                                                                           T value) {
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   out.append(buffer, end);

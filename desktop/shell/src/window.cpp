@@ -14,7 +14,8 @@ GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue /
 bool on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   App::Impl* impl = static_cast<App::Impl*>(g_object_get_data(G_OBJECT(state.window.web_view), "shell-impl"));
   if (!impl || !impl->intercept_links) return FALSE;
@@ -23,7 +24,8 @@ bool on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   guint modifiers = webkit_navigation_action_get_modifiers(action);
   LinkClick click{
-      .link_clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      .link_clicked =
+          webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
       .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
       .mouse_button = webkit_navigation_action_get_mouse_button(action),
       .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
@@ -65,7 +67,8 @@ constexpr const char* FIRST_PAINT_SCRIPT = R"JS(
 )JS";
 
 void on_first_paint(GObject* view, GAsyncResult* result, gpointer) {
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   if (!value) return;
   if (const char* path = g_getenv("SHELL_FIRST_PAINT_FILE")) {
     std::string text = text::format("{}\n", jsc_value_to_double(value));
@@ -76,9 +79,10 @@ void on_first_paint(GObject* view, GAsyncResult* result, gpointer) {
 
 void on_load_changed_report_paint(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed_report_paint), nullptr);
-  webkit_web_view_call_async_javascript_function(view, FIRST_PAINT_SCRIPT, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_first_paint, nullptr);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed_report_paint),
+                                       nullptr);
+  webkit_web_view_call_async_javascript_function(view, FIRST_PAINT_SCRIPT, -1, nullptr, nullptr, nullptr,
+                                                 nullptr, on_first_paint, nullptr);
 }
 
 }  // namespace
@@ -89,10 +93,11 @@ void set_window_background(WindowState& state, Rgba colour) {
   if (!state.background) {
     state.background = gtk_css_provider_new();
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(state.window.window)),
-                                   GTK_STYLE_PROVIDER(state.background), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                   GTK_STYLE_PROVIDER(state.background),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
-  std::string css = text::format("window {{ background-color: rgba({}, {}, {}, {}); }}", colour.red, colour.green,
-                                colour.blue, colour.alpha / 255.0);
+  std::string css = text::format("window {{ background-color: rgba({}, {}, {}, {}); }}", colour.red,
+                                 colour.green, colour.blue, colour.alpha / 255.0);
   gtk_css_provider_load_from_data(state.background, css.c_str(), -1, nullptr);
 }
 
@@ -125,11 +130,11 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorations);
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  if (const auto& icon = impl.context.window_icon; icon && icon->width > 0 &&
-                                                   icon->rgba.size() == std::size_t(icon->width * icon->height * 4)) {
+  if (const auto& icon = impl.context.window_icon;
+      icon && icon->width > 0 && icon->rgba.size() == std::size_t(icon->width * icon->height * 4)) {
     GBytes* bytes = g_bytes_new_static(icon->rgba.data(), icon->rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width, icon->height,
-                                                  icon->width * 4);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                  icon->height, icon->width * 4);
     gtk_window_set_icon(window, pixbuf);
     g_object_unref(pixbuf);
     g_bytes_unref(bytes);
@@ -142,10 +147,9 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   // A developer's aid: the page's console on standard output.
   if (const char* debug = g_getenv("SHELL_CONSOLE_TO_STDOUT"); debug && *debug == '1')
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context,
-                                                      "user-content-manager", state->content, "settings", settings,
-                                                      "is-controlled-by-automation",
-                                                      impl.options.automation ? TRUE : FALSE, nullptr));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context, "user-content-manager", state->content,
+      "settings", settings, "is-controlled-by-automation", impl.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   state->window.web_view = view;
   g_object_set_data(G_OBJECT(view), "shell-impl", &impl);
@@ -156,7 +160,8 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_report_paint), nullptr);
   if (config.background_color) set_window_background(*state, *config.background_color);
   if (config.theme)
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "dark", nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *config.theme == "dark",
+                 nullptr);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, app_url(impl, config.url).c_str());

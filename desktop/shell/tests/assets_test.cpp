@@ -126,9 +126,9 @@ TEST(PercentDecode, DecodesAndReplacesInvalidUtf8) {
       {"%FF", "\xEF\xBF\xBD"},
       {"%C3", "\xEF\xBF\xBD"},
       {"%C3x", "\xEF\xBF\xBDx"},
-      {"%E2%82", "\xEF\xBF\xBD"},                                    // a truncated sequence is one replacement
-      {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},         // surrogates are not UTF-8
-      {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                        // nor overlong forms
+      {"%E2%82", "\xEF\xBF\xBD"},                             // a truncated sequence is one replacement
+      {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates are not UTF-8
+      {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // nor overlong forms
       {"%2F", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::percent_decode_lossy(c.in), c.out) << c.in;

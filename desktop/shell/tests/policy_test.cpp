@@ -19,8 +19,9 @@ namespace {
 using nlohmann::json;
 
 shell::PermissionCatalogue catalogue() {
-  return {{"app:info", "event:listen", "window:set-theme", "window:set-size", "opener:open-url", "process:exit"},
-          {{"core:default", {"app:info", "event:listen"}}, {"process:default", {"process:exit"}}}};
+  return {
+      {"app:info", "event:listen", "window:set-theme", "window:set-size", "opener:open-url", "process:exit"},
+      {{"core:default", {"app:info", "event:listen"}}, {"process:default", {"process:exit"}}}};
 }
 
 shell::Permissions permissions_for(const json& set, std::string_view window = "main") {
@@ -42,14 +43,16 @@ TEST(Grants, AllowOnlyWhatTheWindowsSetsGrant) {
   struct Case {
     std::string_view permission;
     bool allowed;
-  } cases[] = {{"app:info", true},         {"event:listen", true},  {"window:set-theme", true},
-               {"opener:open-url", true},  {"window:set-size", false}, {"process:exit", false}};
+  } cases[] = {{"app:info", true},        {"event:listen", true},     {"window:set-theme", true},
+               {"opener:open-url", true}, {"window:set-size", false}, {"process:exit", false}};
   for (const auto& c : cases)
-    EXPECT_EQ(shell::check_permission(main, "shell:x", c.permission, "main").has_value(), c.allowed) << c.permission;
+    EXPECT_EQ(shell::check_permission(main, "shell:x", c.permission, "main").has_value(), c.allowed)
+        << c.permission;
 
   auto refused = shell::check_permission(main, "shell:window_set_size", "window:set-size", "main");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "shell:window_set_size not allowed: window `main` holds no grant `window:set-size`");
+  EXPECT_EQ(refused.error(),
+            "shell:window_set_size not allowed: window `main` holds no grant `window:set-size`");
 
   auto other = permissions_for(MAIN_SET, "settings");
   EXPECT_TRUE(other.allowed.empty());
@@ -61,27 +64,32 @@ TEST(Grants, ScopeTheUrlOpenerToItsPatterns) {
     std::string_view url;
     bool allowed;
   } cases[] = {
-      {"https://example.com/a?b#c", true}, {"http://127.0.0.1:3800/", true}, {"mailto:someone@example.com", false},
-      {"tel:+4912345", false},             {"file:///etc/passwd", false},    {"javascript:alert(1)", false},
-      {"https:example.com", false},        {"trovena://localhost/", false},
+      {"https://example.com/a?b#c", true},   {"http://127.0.0.1:3800/", true},
+      {"mailto:someone@example.com", false}, {"tel:+4912345", false},
+      {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
+      {"https:example.com", false},          {"trovena://localhost/", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(shell::check_url_scope(main, "opener:open-url", c.url).has_value(), c.allowed) << c.url;
-  EXPECT_EQ(shell::check_url_scope(main, "opener:open-url", "mailto:x").error(), "not allowed to open url mailto:x");
-  EXPECT_FALSE(shell::check_url_scope(main, "window:set-theme", "https://example.com"));  // no scope, nothing allowed
+  EXPECT_EQ(shell::check_url_scope(main, "opener:open-url", "mailto:x").error(),
+            "not allowed to open url mailto:x");
+  EXPECT_FALSE(
+      shell::check_url_scope(main, "window:set-theme", "https://example.com"));  // no scope, nothing allowed
 }
 
 TEST(Grants, RefuseSetsThatNameUnknownGrantsOrAreMalformed) {
-  auto unknown = shell::read_grant_set(json::parse(R"({"identifier": "main", "windows": ["main"], "grants": ["window:fly"]})"));
+  auto unknown = shell::read_grant_set(
+      json::parse(R"({"identifier": "main", "windows": ["main"], "grants": ["window:fly"]})"));
   ASSERT_TRUE(unknown);
   shell::GrantSet sets[] = {*unknown};
   auto resolved = shell::resolve_permissions(sets, "main", catalogue());
   ASSERT_FALSE(resolved);
   EXPECT_EQ(resolved.error(), "grant set `main`: unknown grant `window:fly`");
 
-  for (const char* bad : {R"([])", R"({"windows": ["main"], "grants": []})", R"({"identifier": "x", "grants": []})",
-                          R"({"identifier": "x", "windows": ["main"], "grants": [5]})",
-                          R"({"identifier": "x", "windows": ["main"], "grants": [{"grant": "a", "urls": "https://*"}]})"})
+  for (const char* bad :
+       {R"([])", R"({"windows": ["main"], "grants": []})", R"({"identifier": "x", "grants": []})",
+        R"({"identifier": "x", "windows": ["main"], "grants": [5]})",
+        R"({"identifier": "x", "windows": ["main"], "grants": [{"grant": "a", "urls": "https://*"}]})"})
     EXPECT_FALSE(shell::read_grant_set(json::parse(bad))) << bad;
 }
 
@@ -89,11 +97,13 @@ TEST(Grants, GlobMatchesAnyRunOfCharacters) {
   struct Case {
     std::string_view pattern, text;
     bool match;
-  } cases[] = {{"https://*", "https://", true},   {"https://*", "https://a/b", true}, {"https://*", "http://a", false},
-               {"*", "", true},                    {"a*c", "abbbc", true},            {"a*c", "abbb", false},
-               {"*b*", "aaabaaa", true},           {"main", "main", true},            {"main", "mainx", false},
-               {"a**b", "ab", true}};
-  for (const auto& c : cases) EXPECT_EQ(shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+  } cases[] = {{"https://*", "https://", true},  {"https://*", "https://a/b", true},
+               {"https://*", "http://a", false}, {"*", "", true},
+               {"a*c", "abbbc", true},           {"a*c", "abbb", false},
+               {"*b*", "aaabaaa", true},         {"main", "main", true},
+               {"main", "mainx", false},         {"a**b", "ab", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
 TEST(LinkInterception, HandsOnlyQualifyingClicksToTheOpener) {
@@ -125,20 +135,35 @@ TEST(LinkInterception, HandsOnlyQualifyingClicksToTheOpener) {
   };
   EXPECT_TRUE(with([](auto& c) { c.ctrl = true; }));
   EXPECT_TRUE(with([](auto& c) { c.shift = true; }));
-  EXPECT_TRUE(with([](auto& c) { c.ctrl = true; c.mouse_button = 0; }));  // keyboard activation
-  EXPECT_FALSE(with([](auto& c) { c.ctrl = true; c.alt = true; }));
-  EXPECT_FALSE(with([](auto& c) { c.ctrl = true; c.meta = true; }));
-  EXPECT_FALSE(with([](auto& c) { c.ctrl = true; c.mouse_button = 2; }));  // middle click
-  EXPECT_FALSE(with([](auto& c) { c.ctrl = true; c.link_clicked = false; }));  // script navigation
+  EXPECT_TRUE(with([](auto& c) {
+    c.ctrl = true;
+    c.mouse_button = 0;
+  }));  // keyboard activation
+  EXPECT_FALSE(with([](auto& c) {
+    c.ctrl = true;
+    c.alt = true;
+  }));
+  EXPECT_FALSE(with([](auto& c) {
+    c.ctrl = true;
+    c.meta = true;
+  }));
+  EXPECT_FALSE(with([](auto& c) {
+    c.ctrl = true;
+    c.mouse_button = 2;
+  }));  // middle click
+  EXPECT_FALSE(with([](auto& c) {
+    c.ctrl = true;
+    c.link_clicked = false;
+  }));  // script navigation
 }
 
 TEST(Accelerators, TranslateToGtkNotation) {
   struct Case {
     std::string_view in, out;
-  } cases[] = {{"CmdOrCtrl+R", "<Primary>r"},       {"CmdOrCtrl+1", "<Primary>1"},
+  } cases[] = {{"CmdOrCtrl+R", "<Primary>r"},          {"CmdOrCtrl+1", "<Primary>1"},
                {"CmdOrCtrl+Alt+I", "<Primary><Alt>i"}, {"CmdOrCtrl+Shift+Z", "<Primary><Shift>z"},
-               {"Ctrl+Plus", "<Control>plus"},     {"F11", "F11"},
-               {"CmdOrCtrl++", "<Primary>plus"},   {"Alt+Enter", "<Alt>Return"}};
+               {"Ctrl+Plus", "<Control>plus"},         {"F11", "F11"},
+               {"CmdOrCtrl++", "<Primary>plus"},       {"Alt+Enter", "<Alt>Return"}};
   for (const auto& c : cases) {
     auto gtk = shell::gtk_accelerator(c.in);
     ASSERT_TRUE(gtk) << c.in;
@@ -209,7 +234,8 @@ TEST(Context, RejectsMistypedConfiguration) {
     const char* json;
     const char* message;
   } cases[] = {
-      {R"({"version": "1", "identifier": "a.b"})", "application configuration: `product_name` must be a string"},
+      {R"({"version": "1", "identifier": "a.b"})",
+       "application configuration: `product_name` must be a string"},
       {R"({"product_name": "X", "version": "1", "identifier": "a.b", "windows": [{"width": "wide"}]})",
        "windows[0]: `width` must be a number"},
       {R"({"product_name": "X", "version": "1", "identifier": "a.b", "windows": [{"background_color": "#FBF6E"}]})",

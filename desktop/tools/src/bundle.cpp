@@ -30,7 +30,8 @@ std::expected<std::vector<BundleFile>, std::string> collect_files(const std::fil
   std::vector<BundleFile> files;
   std::error_code ec;
   if (!std::filesystem::exists(dist, ec)) return files;
-  std::filesystem::recursive_directory_iterator it(dist, std::filesystem::directory_options::follow_directory_symlink, ec);
+  std::filesystem::recursive_directory_iterator it(
+      dist, std::filesystem::directory_options::follow_directory_symlink, ec);
   if (ec) return std::unexpected("cannot read " + dist.string() + ": " + ec.message());
   for (auto end = std::filesystem::recursive_directory_iterator(); it != end; it.increment(ec)) {
     if (ec) return std::unexpected("cannot read " + dist.string() + ": " + ec.message());
@@ -44,40 +45,27 @@ std::expected<std::vector<BundleFile>, std::string> collect_files(const std::fil
     if (in.bad()) return std::unexpected("cannot read " + file.path.string());
     files.push_back(std::move(file));
   }
-  std::sort(files.begin(), files.end(), [](const BundleFile& a, const BundleFile& b) { return a.key < b.key; });
+  std::sort(files.begin(), files.end(),
+            [](const BundleFile& a, const BundleFile& b) { return a.key < b.key; });
   return files;
 }
 
 std::string_view content_type_for(std::string_view key) {
   static constexpr std::pair<std::string_view, std::string_view> types[] = {
-      {"html", "text/html"},
-      {"htm", "text/html"},
-      {"js", "text/javascript"},
-      {"mjs", "text/javascript"},
-      {"css", "text/css"},
-      {"json", "application/json"},
-      {"map", "application/json"},
-      {"webmanifest", "application/manifest+json"},
-      {"txt", "text/plain"},
-      {"xml", "application/xml"},
-      {"svg", "image/svg+xml"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"avif", "image/avif"},
-      {"ico", "image/vnd.microsoft.icon"},
-      {"woff", "font/woff"},
-      {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},
-      {"wasm", "application/wasm"},
-      {"pdf", "application/pdf"},
-      {"mp4", "video/mp4"},
-      {"webm", "video/webm"},
-      {"mp3", "audio/mpeg"},
-      {"wav", "audio/wav"},
+      {"html", "text/html"},        {"htm", "text/html"},
+      {"js", "text/javascript"},    {"mjs", "text/javascript"},
+      {"css", "text/css"},          {"json", "application/json"},
+      {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
+      {"txt", "text/plain"},        {"xml", "application/xml"},
+      {"svg", "image/svg+xml"},     {"png", "image/png"},
+      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},         {"webp", "image/webp"},
+      {"avif", "image/avif"},       {"ico", "image/vnd.microsoft.icon"},
+      {"woff", "font/woff"},        {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},          {"otf", "font/otf"},
+      {"wasm", "application/wasm"}, {"pdf", "application/pdf"},
+      {"mp4", "video/mp4"},         {"webm", "video/webm"},
+      {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
   };
   std::string ext = lower_extension(key);
   for (auto [extension, type] : types)
@@ -96,8 +84,8 @@ std::expected<std::vector<std::uint8_t>, std::string> brotli_compress(const std:
                                                                       int quality) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16);
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(), &size,
-                             out.data()))
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(),
+                             &size, out.data()))
     return std::unexpected("brotli compression failed");
   out.resize(size);
   return out;
@@ -125,7 +113,8 @@ std::expected<Table, std::string> build_table(const std::vector<BundleFile>& fil
         errors[i] = file.key + ": " + body.error();
         continue;
       }
-      table.assets[i] = Asset{file.key, std::string(content_type_for(file.key)), std::move(*body), file.bytes.size()};
+      table.assets[i] =
+          Asset{file.key, std::string(content_type_for(file.key)), std::move(*body), file.bytes.size()};
     }
   };
   std::vector<std::thread> threads;

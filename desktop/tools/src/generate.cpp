@@ -4,8 +4,8 @@
 
 namespace bundle {
 
-std::expected<std::string, std::string> substitute_settings(std::string_view text,
-                                                            const std::map<std::string, std::string>& settings) {
+std::expected<std::string, std::string> substitute_settings(
+    std::string_view text, const std::map<std::string, std::string>& settings) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text.substr(i).starts_with("$${")) {
@@ -13,7 +13,8 @@ std::expected<std::string, std::string> substitute_settings(std::string_view tex
       i += 2;
     } else if (text.substr(i).starts_with("${")) {
       auto close = text.find('}', i);
-      if (close == std::string_view::npos) return std::unexpected("unterminated ${ in the application configuration");
+      if (close == std::string_view::npos)
+        return std::unexpected("unterminated ${ in the application configuration");
       std::string name(text.substr(i + 2, close - i - 2));
       auto it = settings.find(name);
       if (it == settings.end()) return std::unexpected("unknown build setting ${" + name + "}");
@@ -86,13 +87,15 @@ std::string context_source(const Inputs& inputs, const std::filesystem::path& bl
        "// window icon and the web bundle. Do not edit.\n"
        "#include \"app_context.h\"\n\n#include <array>\n#include <cstdint>\n#include <string_view>\n\n";
   s += "extern \"C\" const std::uint8_t app_context_asset_blob[];\n";
-  s += "__asm__(\".section .rodata\\n.balign 16\\n.global app_context_asset_blob\\n.hidden app_context_asset_blob\\n"
+  s += "__asm__(\".section .rodata\\n.balign 16\\n.global app_context_asset_blob\\n.hidden "
+       "app_context_asset_blob\\n"
        "app_context_asset_blob:\\n.incbin \" ";
   s += cpp_literal("\"" + blob_path.string() + "\"");
   s += " \"\\n.byte 0\\n.previous\\n\");\n\n";
   s += "namespace {\n\n";
   s += "constexpr std::string_view APP_CONFIG = " + cpp_literal(inputs.app_config) + ";\n\n";
-  s += "constexpr std::array<std::string_view, " + std::to_string(inputs.grant_sets.size()) + "> GRANT_SETS = {\n";
+  s += "constexpr std::array<std::string_view, " + std::to_string(inputs.grant_sets.size()) +
+       "> GRANT_SETS = {\n";
   for (const auto& set : inputs.grant_sets) s += "    std::string_view(" + cpp_literal(set) + "),\n";
   s += "};\n\n";
   s += "constexpr std::array<std::uint8_t, " + std::to_string(inputs.icon.rgba.size()) + "> ICON = {";
@@ -101,18 +104,20 @@ std::string context_source(const Inputs& inputs, const std::filesystem::path& bl
     s += std::to_string(inputs.icon.rgba[i]) + ",";
   }
   s += "\n};\n\n";
-  s += "const std::array<shell::AssetEntry, " + std::to_string(inputs.table.assets.size()) + "> ASSETS = {{\n";
+  s +=
+      "const std::array<shell::AssetEntry, " + std::to_string(inputs.table.assets.size()) + "> ASSETS = {{\n";
   std::size_t offset = 0;
   for (const Asset& asset : inputs.table.assets) {
-    s += "    {" + cpp_literal(asset.key) + ", " + cpp_literal(asset.content_type) + ", {app_context_asset_blob + " +
-         std::to_string(offset) + ", " + std::to_string(asset.body.size()) + "}, " + std::to_string(asset.size) +
-         "},\n";
+    s += "    {" + cpp_literal(asset.key) + ", " + cpp_literal(asset.content_type) +
+         ", {app_context_asset_blob + " + std::to_string(offset) + ", " + std::to_string(asset.body.size()) +
+         "}, " + std::to_string(asset.size) + "},\n";
     offset += asset.body.size();
   }
   s += "}};\n\n";
   s += "constexpr std::array<std::string_view, " + std::to_string(inputs.table.script_hashes.size()) +
        "> SCRIPT_HASHES = {\n";
-  for (const auto& hash : inputs.table.script_hashes) s += "    std::string_view(" + cpp_literal(hash) + "),\n";
+  for (const auto& hash : inputs.table.script_hashes)
+    s += "    std::string_view(" + cpp_literal(hash) + "),\n";
   s += "};\n\n}  // namespace\n\n";
   s += "namespace app_context {\n\n"
        "std::expected<shell::Context, std::string> make() {\n"

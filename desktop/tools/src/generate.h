@@ -13,8 +13,8 @@
 namespace bundle {
 
 // "${NAME}" → the setting's value; an unknown name is an error. "$${" stands for a literal "${".
-std::expected<std::string, std::string> substitute_settings(std::string_view text,
-                                                            const std::map<std::string, std::string>& settings);
+std::expected<std::string, std::string> substitute_settings(
+    std::string_view text, const std::map<std::string, std::string>& settings);
 
 struct Icon {
   int width = 0;

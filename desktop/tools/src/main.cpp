@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   auto app_config = bundle::substitute_settings(*raw_config, settings);
   if (!app_config) return fail(app_config.error());
   auto config = nlohmann::json::parse(*app_config, nullptr, false);
-  if (config.is_discarded() || !config.is_object()) return fail(config_path.string() + " is not a JSON object");
+  if (config.is_discarded() || !config.is_object())
+    return fail(config_path.string() + " is not a JSON object");
   std::filesystem::path base = config_path.parent_path();
 
   std::filesystem::path dist;
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     dep << "\n";
     if (!write_if_changed(options["--depfile"], dep.str())) return fail("cannot write the depfile");
   }
-  std::printf("trovena_bundle_assets: %zu assets, %zu scripts, %zu compressed bytes\n", generated.table.assets.size(),
-              generated.table.script_hashes.size(), blob.size());
+  std::printf("trovena_bundle_assets: %zu assets, %zu scripts, %zu compressed bytes\n",
+              generated.table.assets.size(), generated.table.script_hashes.size(), blob.size());
   return 0;
 }

@@ -13,8 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("bundle-test-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path path =
+      fs::temp_directory_path() / ("bundle-test-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   TempDir() { fs::create_directories(path); }
   ~TempDir() { fs::remove_all(path); }
   void write(const std::string& relative, const std::string& content) {
@@ -49,8 +50,10 @@ TEST(Bundle, EveryFileBecomesAnEntryThatDecodesBack) {
   ASSERT_EQ(table->assets.size(), FIXTURE.size());
 
   std::vector<shell::AssetEntry> entries;
-  for (const auto& asset : table->assets) entries.push_back({asset.key, asset.content_type, asset.body, asset.size});
-  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].key, entries[i].key);  // lookup order
+  for (const auto& asset : table->assets)
+    entries.push_back({asset.key, asset.content_type, asset.body, asset.size});
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    EXPECT_LT(entries[i - 1].key, entries[i].key);  // lookup order
   shell::AssetTable lookup{entries, {}};
   for (const auto& [name, content] : FIXTURE) {
     auto bytes = shell::get_asset(lookup, "/" + name);
@@ -62,11 +65,16 @@ TEST(Bundle, EveryFileBecomesAnEntryThatDecodesBack) {
 TEST(Bundle, ContentTypesFollowTheExtension) {
   struct Case {
     std::string_view key, type;
-  } cases[] = {{"/index.html", "text/html"},          {"/assets/a-1.js", "text/javascript"},
-               {"/assets/a-1.CSS", "text/css"},         {"/assets/f.woff2", "font/woff2"},
-               {"/assets/f.woff", "font/woff"},         {"/assets/p.png", "image/png"},
-               {"/assets/b.svg", "image/svg+xml"},      {"/manifest.webmanifest", "application/manifest+json"},
-               {"/_headers", "application/octet-stream"}, {"/.hidden", "application/octet-stream"}};
+  } cases[] = {{"/index.html", "text/html"},
+               {"/assets/a-1.js", "text/javascript"},
+               {"/assets/a-1.CSS", "text/css"},
+               {"/assets/f.woff2", "font/woff2"},
+               {"/assets/f.woff", "font/woff"},
+               {"/assets/p.png", "image/png"},
+               {"/assets/b.svg", "image/svg+xml"},
+               {"/manifest.webmanifest", "application/manifest+json"},
+               {"/_headers", "application/octet-stream"},
+               {"/.hidden", "application/octet-stream"}};
   for (const auto& c : cases) EXPECT_EQ(bundle::content_type_for(c.key), c.type) << c.key;
 }
 

@@ -55,7 +55,7 @@ struct Builtin {
 struct Plugin {
   std::string name;
   std::vector<Builtin> builtins;
-  std::vector<std::string> permissions;       // besides those of its built-ins
+  std::vector<std::string> permissions;  // besides those of its built-ins
   std::vector<std::string> default_permissions;
   std::function<void(App& app)> on_start;
 };

@@ -13,14 +13,14 @@
 namespace shell {
 
 struct AssetEntry {
-  std::string_view key;           // "/index.html", "/assets/index-1a2b3c4d.js"
-  std::string_view content_type;  // "text/javascript; charset=utf-8"
+  std::string_view key;                // "/index.html", "/assets/index-1a2b3c4d.js"
+  std::string_view content_type;       // "text/javascript; charset=utf-8"
   std::span<const std::uint8_t> body;  // one plain brotli stream
   std::size_t size = 0;                // the uncompressed length
 };
 
 struct AssetTable {
-  std::span<const AssetEntry> entries;          // sorted by key (byte order), keys unique
+  std::span<const AssetEntry> entries;              // sorted by key (byte order), keys unique
   std::span<const std::string_view> script_hashes;  // "'sha256-…'" of every .js asset
 };
 

@@ -15,9 +15,11 @@ namespace shell {
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
 EnvLookup process_environment();
 
-std::expected<std::filesystem::path, std::string> config_dir(std::string_view identifier, const EnvLookup& env);
+std::expected<std::filesystem::path, std::string> config_dir(std::string_view identifier,
+                                                             const EnvLookup& env);
 std::expected<std::filesystem::path, std::string> data_dir(std::string_view identifier, const EnvLookup& env);
-std::expected<std::filesystem::path, std::string> cache_dir(std::string_view identifier, const EnvLookup& env);
+std::expected<std::filesystem::path, std::string> cache_dir(std::string_view identifier,
+                                                            const EnvLookup& env);
 std::optional<std::filesystem::path> log_dir(std::string_view identifier, const EnvLookup& env);
 
 }  // namespace shell
