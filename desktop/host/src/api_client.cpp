@@ -1,30 +1,306 @@
 #include "api_client.h"
 
-namespace api_client {
+#include "config.h"
+#include "logging.h"
 
-std::expected<DesktopApiRequest, std::string> read_desktop_api_request(const nlohmann::json&) {
-  return std::unexpected(std::string("Reading API requests is not available yet."));
+#include <support/charset.h>
+
+#include <strings.h>
+
+#include <utility>
+
+namespace api_client {
+namespace {
+
+// The process-wide request number: the first request of a process is trace id 0.
+std::atomic<std::uint64_t> TRACE_COUNTER{0};
+
+// "[trace id={} {}] {}": the path exactly as received; never the token or a body.
+void trace(std::uint64_t id, std::string_view path, std::string_view stage) {
+  std::string line = "[trace id=" + std::to_string(id) + " ";
+  line += path;
+  line += "] ";
+  line += stage;
+  logging::log(line);
 }
 
-nlohmann::json to_json(const DesktopApiResponse&) { return nullptr; }
+bool is_dot_segment(std::string_view segment) {
+  int dots = 0;
+  std::size_t i = 0;
+  while (i < segment.size()) {
+    if (segment[i] == '.') {
+      i += 1;
+    } else if (segment.size() - i >= 3 && segment[i] == '%' && segment[i + 1] == '2' &&
+               (segment[i + 2] == 'e' || segment[i + 2] == 'E')) {
+      i += 3;
+    } else {
+      return false;
+    }
+    ++dots;
+  }
+  return dots == 1 || dots == 2;
+}
+
+// Segments end at '/', and also at '\', which the URL parser reads as '/' in http and https URLs.
+bool has_dot_segment(std::string_view path) {
+  path = path.substr(0, path.find('?'));
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (is_dot_segment(path.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// U+0000 to U+001F and U+007F to U+009F (the latter two bytes each in UTF-8: C2 80 to C2 9F).
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+  }
+  return false;
+}
+
+bool is_visible_ascii(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte != '\t' && (byte < 0x20 || byte > 0x7E)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> first_content_type(const std::vector<http_client::Header>& headers) {
+  for (const auto& header : headers) {
+    if (header.name.size() == 12 && strncasecmp(header.name.c_str(), "content-type", 12) == 0)
+      return header.value;
+  }
+  return std::nullopt;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- records ----------------------------------------------------------------------------------------
+
+json_reader::Result<DesktopApiRequest> read_json(json_reader::Value value,
+                                                 json_reader::Tag<DesktopApiRequest>) {
+  json_reader::Record record(value, "struct DesktopApiRequest");
+  DesktopApiRequest out;
+  record.required("method", out.method);
+  record.required("path", out.path);
+  record.optional("body", out.body);
+  record.optional("backend_origin", out.backend_origin);
+  return record.finish(std::move(out));
+}
+
+std::expected<DesktopApiRequest, std::string> read_desktop_api_request(const nlohmann::json& value) {
+  return json_reader::from_json<DesktopApiRequest>(value);
+}
+
+nlohmann::json to_json(const DesktopApiResponse& response) {
+  return {
+      {"status", response.status},
+      {"status_text", response.status_text},
+      {"url", response.url},
+      {"response_url", response.response_url},
+      {"response_type", response.response_type},
+      {"headers", response.headers},
+      {"body", response.body},
+  };
+}
+
+// ---- request building -------------------------------------------------------------------------------
+
+std::expected<std::string, std::string> parse_method(std::string_view text) {
+  std::string method = ascii_upper(config::trim_white_space(text));
+  if (method == "GET" || method == "POST" || method == "PATCH" || method == "DELETE") return method;
+  return std::unexpected("Unsupported API request method: " + method + ".");
+}
+
+std::expected<url::Url, std::string> api_url(std::string_view origin, std::string_view path) {
+  if (config::trim_white_space(path) != path) {
+    return std::unexpected("API request path must not contain surrounding whitespace.");
+  }
+  if (!path.starts_with('/') || path.starts_with("//") || path.find("://") != std::string_view::npos) {
+    return std::unexpected("API request path must be a relative API path.");
+  }
+  if (has_control_character(path))
+    return std::unexpected("API request path must not contain control characters.");
+  if (path.find('#') != std::string_view::npos)
+    return std::unexpected("API request path must not contain fragments.");
+  if (has_dot_segment(path)) return std::unexpected("API request path must not contain dot segments.");
+
+  auto base = url::parse(origin);
+  if (!base) return std::unexpected(base.error());
+  std::string reference = "/api/v1";
+  reference += path;
+  return url::parse(reference, &*base);
+}
+
+std::string format_request_error(const http_client::Error& error, std::string_view url) {
+  std::string text;
+  if (error.timed_out) {
+    text = "timed out";
+  } else {
+    switch (error.kind) {
+      case http_client::Error::Kind::connect:
+        text = "could not connect";
+        break;
+      case http_client::Error::Kind::request:
+        text = "request failed";
+        break;
+      case http_client::Error::Kind::redirect:
+        text = "redirect failure";
+        break;
+      case http_client::Error::Kind::body:
+        text = "request body error";
+        break;
+      case http_client::Error::Kind::decode:
+        text = "could not decode response";
+        break;
+      case http_client::Error::Kind::other:
+        text = "network error";
+        break;
+    }
+  }
+  // Causes, outermost first; an empty one, or one repeating the cause just kept, adds nothing.
+  std::vector<std::string_view> kept;
+  for (const auto& cause : error.causes) {
+    if (cause.empty() || (!kept.empty() && kept.back() == cause)) continue;
+    kept.push_back(cause);
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    text += ": ";
+    text += kept[i];
+  }
+  text += " (";
+  text += url;
+  text += ")";
+  return text;
+}
+
+std::map<std::string, std::string> response_headers(const std::vector<http_client::Header>& headers) {
+  auto content_type = first_content_type(headers);
+  if (!content_type || !is_visible_ascii(*content_type)) return {};
+  return {{"content-type", std::string(*content_type)}};
+}
+
+bool invalid_access_token_response(std::uint16_t status, std::string_view body) {
+  if (status != 401 && status != 403) return false;
+  auto value = nlohmann::json::parse(body, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return false;
+  auto error = value.find("error");
+  if (error == value.end() || !error->is_object()) return false;
+  auto code = error->find("code");
+  return code != error->end() && code->is_string() &&
+         code->get_ref<const std::string&>() == "invalid_access_token";
+}
+
+// ---- the client -------------------------------------------------------------------------------------
 
 std::expected<std::shared_ptr<DesktopApiClient>, std::string> DesktopApiClient::create(
     std::filesystem::path config_file) {
-  return std::shared_ptr<DesktopApiClient>(new DesktopApiClient(std::move(config_file)));
+  return create(std::move(config_file), DesktopApiClientOptions{});
 }
 
-DesktopApiClient::DesktopApiClient(std::filesystem::path config_file)
-    : config_file_(std::move(config_file)) {}
-
-void DesktopApiClient::prewarm_access_token_cache() {}
-
-asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient::send(DesktopApiRequest) {
-  co_return std::unexpected(std::string("The API gateway is not available yet."));
+std::expected<std::shared_ptr<DesktopApiClient>, std::string> DesktopApiClient::create(
+    std::filesystem::path config_file, DesktopApiClientOptions options) {
+  auto client = http_client::Client::create(std::move(options.http));
+  if (!client) return std::unexpected("could not build the HTTP client: " + client.error());
+  auto credentials =
+      options.credentials ? std::move(options.credentials) : credential_store::secret_service_store();
+  return std::shared_ptr<DesktopApiClient>(
+      new DesktopApiClient(std::move(*client), std::move(config_file), std::move(credentials)));
 }
 
-asio::awaitable<std::expected<void, std::string>> DesktopApiClient::store_access_token_for_current_backend(
-    std::string) {
-  co_return std::unexpected(std::string("The access-token store is not available yet."));
+DesktopApiClient::DesktopApiClient(std::shared_ptr<http_client::Client> client,
+                                   std::filesystem::path config_file,
+                                   std::shared_ptr<credential_store::Store> credentials)
+    : client_(std::move(client)),
+      config_file_(std::move(config_file)),
+      credentials_(std::move(credentials)) {}
+
+asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient::send(
+    DesktopApiRequest request) {
+  const std::uint64_t id = TRACE_COUNTER.fetch_add(1);
+  const std::string& path = request.path;
+  trace(id, path, "enter");
+
+  auto method = parse_method(request.method);
+  if (!method) co_return std::unexpected(std::move(method.error()));
+
+  std::expected<std::string, std::string> origin;
+  if (request.backend_origin) {
+    // The backend probe checks an origin that is not saved yet; the configuration is not read.
+    if (*method != "GET" || config::trim_white_space(path) != "/user") {
+      co_return std::unexpected("Backend probes are only supported for GET /user.");
+    }
+    origin = config::normalize_origin(*request.backend_origin);
+  } else {
+    origin = configured_origin();
+  }
+  if (!origin) co_return std::unexpected(std::move(origin.error()));
+  trace(id, path, "config-resolved");
+
+  auto url = api_url(*origin, path);
+  if (!url) co_return std::unexpected(std::move(url.error()));
+  std::string key = credential_key_for(*origin);
+  const bool sign_out = *method == "DELETE" && config::trim_white_space(path) == "/sessions/current";
+
+  http_client::Request outgoing{*method, url->href(), {}, std::nullopt};
+  outgoing.headers.push_back({"Accept", "application/json"});
+  outgoing.headers.push_back({"User-Agent", std::string(USER_AGENT)});
+  auto token = co_await access_token(key);
+  if (!token) co_return std::unexpected(std::move(token.error()));
+  if (*token) outgoing.headers.push_back({"Authorization", "Bearer " + **token});
+  trace(id, path, "token-loaded");
+
+  if (request.body && !request.body->is_null()) {
+    outgoing.headers.push_back({"Content-Type", "application/json"});
+    outgoing.body = request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  trace(id, path, "send-await");
+  auto response = co_await client_->send(std::move(outgoing));
+  if (!response) co_return std::unexpected(format_request_error(response.error(), url->href()));
+  trace(id, path, "response-headers");
+  const std::uint16_t status = response->status();
+  std::string response_url = response->url();
+  std::vector<http_client::Header> headers = response->headers();
+
+  auto bytes = co_await response->body();
+  if (!bytes) co_return std::unexpected(bytes.error().description());
+  std::string body = charset::decode_body(*bytes, first_content_type(headers));
+  trace(id, path, "body-read");
+
+  // A sign-out forgets the token whatever the answer; otherwise only the service's own verdict does.
+  if (sign_out || invalid_access_token_response(status, body)) {
+    auto forgotten = co_await forget_access_token(key);
+    if (!forgotten) co_return std::unexpected(std::move(forgotten.error()));
+    trace(id, path, "token-cleared");
+  }
+
+  co_return DesktopApiResponse{
+      .status = status,
+      .status_text = std::string(http_client::canonical_reason(status)),
+      .url = url->href(),
+      .response_url = std::move(response_url),
+      .response_type = std::string(RESPONSE_TYPE),
+      .headers = response_headers(headers),
+      .body = std::move(body),
+  };
 }
 
 }  // namespace api_client

@@ -119,12 +119,17 @@ std::expected<Entry, std::string> MemoryStore::open(std::string_view service, st
 }
 
 std::expected<std::string, Error> MemoryStore::read(const Entry& entry) {
+  // The value is taken before the fault is asked, so that a fault that waits models a slow read.
+  std::optional<std::string> password;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = items_.find({entry.service, entry.account});
+    if (found != items_.end()) password = found->second;
+  }
   if (auto fault = injected_fault(Operation::read, entry))
     return std::unexpected(Error{Error::Kind::other, *fault});
-  std::lock_guard lock(mutex_);
-  auto found = items_.find({entry.service, entry.account});
-  if (found == items_.end()) return std::unexpected(Error{Error::Kind::missing, "No matching item"});
-  return found->second;
+  if (!password) return std::unexpected(Error{Error::Kind::missing, "No matching item"});
+  return std::move(*password);
 }
 
 std::expected<void, Error> MemoryStore::set(const Entry& entry, std::string_view password) {

@@ -45,8 +45,9 @@ class Store {
 // `account`. All calls block; they may be made from any thread.
 std::shared_ptr<Store> secret_service_store();
 
-// A store in memory. `fault`, when set, is asked before every operation and fails it with the text it
-// returns; thread-safe.
+// A store in memory. `fault`, when set, is asked at every operation and fails it with the text it
+// returns: before open, set and remove change anything; after read has taken its value, so that a
+// fault that waits models a slow read. Thread-safe.
 class MemoryStore final : public Store {
  public:
   enum class Operation { open, read, set, remove };
