@@ -244,3 +244,21 @@ describe("menu", () => {
     assert.deepEqual(events, ["dashboard"]);
   });
 });
+
+describe("other pages", () => {
+  test("calls from a page outside the app's own content are refused", async () => {
+    const page = join(home, "foreign.html");
+    writeFileSync(page, "<!doctype html><title>elsewhere</title><p>elsewhere</p>");
+    await session.command("POST", "/url", { url: `file://${page}` });
+    await until(() => session.execute("return document.readyState === 'complete';"), { what: "the foreign page" });
+    const result = await session.executeAsync(`const done = arguments[arguments.length - 1];
+      window.webkit.messageHandlers.shell.postMessage(JSON.stringify({ cmd: "get_backend_origin", args: {} }))
+        .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: error.message }));`);
+    assert.deepEqual(result, {
+      ok: false,
+      error: `commands are only accepted from the application's own pages, not from file://${page}`,
+    });
+    await session.command("POST", "/url", { url: `${origin}/` });
+    await waitForBridge();
+  });
+});

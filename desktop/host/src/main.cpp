@@ -18,8 +18,8 @@ constexpr int ABNORMAL_EXIT = 101;
 
 [[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(ABNORMAL_EXIT);
+  std::fflush(nullptr);
+  std::_Exit(ABNORMAL_EXIT);
 }
 
 }  // namespace
@@ -45,5 +45,8 @@ int main(int argc, char** argv) {
   auto status =
       builder.run(std::move(**context), shell::parse_run_options(std::span<char* const>(argv, argc)));
   if (!status) stop("error while running Trovena desktop app: " + status.error());
-  return *status;
+  // The process ends with the application. Static destructors are skipped: tasks on the runtime (the
+  // update task's timer, a sign-in's listener) may still hold what they would destroy.
+  std::fflush(nullptr);
+  std::_Exit(*status);
 }
