@@ -153,6 +153,20 @@ describe("bridge", () => {
     assert.equal(lines, "https://example.com/help\n");
   });
 
+  test("the window's theme reaches the page's colour scheme", async () => {
+    const dark = () => session.execute("return matchMedia('(prefers-color-scheme: dark)').matches;");
+    const initially = await dark();
+    assert.deepEqual(await session.invoke("shell:window_set_theme", { theme: "dark" }), { ok: true, value: null });
+    await until(dark, { what: "a dark colour scheme" });
+    assert.deepEqual(await session.invoke("shell:window_set_theme", { theme: "light" }), { ok: true, value: null });
+    await until(async () => !(await dark()), { what: "a light colour scheme" });
+    assert.deepEqual(await session.invoke("shell:window_set_theme", { theme: null }), { ok: true, value: null });
+    await until(async () => (await dark()) === initially, { what: "the system's colour scheme" });
+    assert.deepEqual(await session.invoke("shell:window_set_background_color", { color: "#15171f" }), { ok: true, value: null });
+    const bad = await session.invoke("shell:window_set_background_color", { color: "dark" });
+    assert.equal(bad.error, "invalid args `color` for command `shell:window_set_background_color`: invalid colour `dark`: expected #rrggbb or #rrggbbaa");
+  });
+
   test("the shell records the built-ins it served, not the refused ones", async () => {
     const served = await session.invoke("shell:served_calls", {});
     assert.equal(served.ok, true);
@@ -162,6 +176,9 @@ describe("bridge", () => {
       JSON.stringify(served.value),
     );
     assert.ok(!names.includes("shell:window_set_size"));
+    assert.ok(
+      served.value.some((call) => call.name === "shell:window_set_background_color" && call.args.color === "#15171f"),
+    );
   });
 });
 
