@@ -111,7 +111,7 @@ Client::Client(Options options, std::shared_ptr<detail::Loop> loop)
 Client::~Client() = default;
 
 std::expected<std::shared_ptr<Client>, std::string> Client::create(Options options) {
-  auto loop = detail::Loop::start();
+  auto loop = detail::Loop::start(options.idle_timeout);
   if (!loop) return std::unexpected(loop.error());
   return std::shared_ptr<Client>(new Client(std::move(options), std::move(*loop)));
 }

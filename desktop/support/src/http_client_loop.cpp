@@ -5,6 +5,9 @@
 #include <mutex>
 #include <system_error>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace http_client::detail {
 namespace {
 
@@ -225,25 +228,31 @@ Error error_of(CURLcode code, Transfer& transfer, bool after_headers) {
   return error;
 }
 
-std::expected<std::shared_ptr<Loop>, std::string> Loop::start() {
+std::expected<std::shared_ptr<Loop>, std::string> Loop::start(std::chrono::milliseconds idle_timeout) {
   CURLcode init = CURLE_OK;
   std::call_once(curl_initialised, [&init] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (init != CURLE_OK) return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(init));
   CURLM* multi = curl_multi_init();
   if (!multi) return std::unexpected(std::string("libcurl: could not create a multi handle"));
-  std::shared_ptr<Loop> loop(new Loop(multi));
+  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_fd < 0) {
+    curl_multi_cleanup(multi);
+    return std::unexpected("could not create an eventfd: " + std::system_category().message(errno));
+  }
+  std::shared_ptr<Loop> loop(new Loop(multi, wake_fd, idle_timeout));
   loop->thread_ = std::thread([raw = loop.get()] { raw->run(); });
   return loop;
 }
 
-Loop::Loop(CURLM* multi) : multi_(multi) {}
+Loop::Loop(CURLM* multi, int wake_fd, std::chrono::milliseconds idle_timeout)
+    : multi_(multi), wake_fd_(wake_fd), idle_timeout_(idle_timeout) {}
 
 Loop::~Loop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  curl_multi_wakeup(multi_);
+  wake();
   thread_.join();
   // Whoever still waits learns that the client is gone.
   for (auto& [easy, transfer] : active_) {
@@ -259,6 +268,13 @@ Loop::~Loop() {
   }
   active_.clear();
   curl_multi_cleanup(multi_);
+  close(wake_fd_);
+}
+
+void Loop::wake() {
+  std::uint64_t one = 1;
+  // A full counter already means "wake up"; nothing else can fail here.
+  (void)!write(wake_fd_, &one, sizeof one);
 }
 
 void Loop::add(std::shared_ptr<Transfer> transfer) {
@@ -266,7 +282,7 @@ void Loop::add(std::shared_ptr<Transfer> transfer) {
     std::lock_guard lock(mutex_);
     to_add_.push_back(std::move(transfer));
   }
-  curl_multi_wakeup(multi_);
+  wake();
 }
 
 void Loop::abandon(std::shared_ptr<Transfer> transfer) {
@@ -274,12 +290,22 @@ void Loop::abandon(std::shared_ptr<Transfer> transfer) {
     std::lock_guard lock(mutex_);
     to_remove_.push_back(std::move(transfer));
   }
-  curl_multi_wakeup(multi_);
+  wake();
+}
+
+void Loop::close_idle_pool() {
+  // libcurl has no call that closes cached connections; a new multi handle starts with none. Only done
+  // with no transfer running, so every pooled connection has been idle for the whole time-out.
+  curl_multi_cleanup(multi_);
+  multi_ = curl_multi_init();
+  if (!multi_) std::abort();  // only memory exhaustion makes this fail
 }
 
 void Loop::run() {
+  using Clock = std::chrono::steady_clock;
   std::vector<std::shared_ptr<Transfer>> adding;
   std::vector<std::shared_ptr<Transfer>> removing;
+  std::optional<Clock::time_point> idle_since;  // set while the pool may hold idle connections
   while (true) {
     {
       std::lock_guard lock(mutex_);
@@ -308,7 +334,27 @@ void Loop::run() {
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+
+    int timeout_ms = 1000;
+    if (!active_.empty()) {
+      idle_since.reset();
+    } else {
+      auto now = Clock::now();
+      if (!idle_since) idle_since = now;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*idle_since + idle_timeout_ - now);
+      if (left.count() <= 0) {
+        close_idle_pool();
+        idle_since.reset();
+      } else {
+        timeout_ms = static_cast<int>(std::min<std::int64_t>(left.count(), timeout_ms));
+      }
+    }
+    curl_waitfd wake_wait{wake_fd_, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi_, &wake_wait, 1, timeout_ms, nullptr);
+    if (wake_wait.revents) {
+      std::uint64_t count = 0;
+      (void)!read(wake_fd_, &count, sizeof count);
+    }
   }
 }
 

@@ -107,7 +107,8 @@ struct Transfer {
 
 class Loop {
  public:
-  static std::expected<std::shared_ptr<Loop>, std::string> start();
+  // `idle_timeout`: once no transfer has run for this long, the pooled connections are closed.
+  static std::expected<std::shared_ptr<Loop>, std::string> start(std::chrono::milliseconds idle_timeout);
   ~Loop();
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
@@ -117,11 +118,15 @@ class Loop {
   void abandon(std::shared_ptr<Transfer> transfer);
 
  private:
-  explicit Loop(CURLM* multi);
+  Loop(CURLM* multi, int wake_fd, std::chrono::milliseconds idle_timeout);
   void run();
+  void wake();
   void finish(CURL* easy, CURLcode result);
+  void close_idle_pool();
 
-  CURLM* multi_;
+  CURLM* multi_;       // the loop's thread only, once started
+  const int wake_fd_;  // an eventfd: other threads wake curl_multi_poll through it
+  const std::chrono::milliseconds idle_timeout_;
   std::mutex mutex_;
   std::vector<std::shared_ptr<Transfer>> to_add_;
   std::vector<std::shared_ptr<Transfer>> to_remove_;

@@ -181,6 +181,23 @@ TEST(HttpClient, ConsecutiveRequestsReuseTheConnectionAndOverlappingOnesAllCompl
   }
 }
 
+TEST(HttpClient, PooledConnectionsAreClosedOnceIdleForTheIdleTimeout) {
+  ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true);
+  http_client::Options options;
+  options.idle_timeout = std::chrono::seconds(1);
+  auto client = make_client(options);
+  EXPECT_EQ(fetch(client, {"GET", server.url("/one"), {}, {}}).body, "ok");
+  EXPECT_EQ(fetch(client, {"GET", server.url("/two"), {}, {}}).body, "ok");
+  EXPECT_EQ(server.accepted(), 1);
+  // Nothing more is sent: the client closes the idle connection by itself.
+  for (int i = 0; i < 500 && server.closed_by_client() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(server.closed_by_client(), 1);
+  EXPECT_EQ(fetch(client, {"GET", server.url("/three"), {}, {}}).body, "ok");
+  EXPECT_EQ(server.accepted(), 2);
+}
+
 // A chain of `hops` redirects on one server, ending at /end; /away-{n} redirects to the other server.
 void add_redirects(httplib::Server& server, int status) {
   server.Get(R"(/hop/(\d+))", [status](const httplib::Request& request, httplib::Response& response) {

@@ -136,8 +136,9 @@ class Running {
   std::thread thread_;
 };
 
-// Answers every connection with `response` (exact bytes), after reading the request's head and any
-// Content-Length body; then closes the connection, or with `hold` keeps it open until destroyed.
+// Answers every request with `response` (exact bytes), after reading the request's head and any
+// Content-Length body; then closes the connection, or with `hold` keeps it open (answering further
+// requests on it) until the client closes it or the server is destroyed.
 class ScriptedServer {
  public:
   ScriptedServer(std::string response, bool hold) : response_(std::move(response)), hold_(hold) {
@@ -171,27 +172,50 @@ class ScriptedServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  int accepted() const { return accepted_; }
+  // Held connections that the client has closed.
+  int closed_by_client() const { return closed_by_client_; }
 
  private:
   void serve() {
     while (!stopping_) {
-      pollfd waiting{listener_, POLLIN, 0};
-      if (poll(&waiting, 1, 20) <= 0) continue;
-      int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0) continue;
-      std::string request = read_request(fd);
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
+      std::vector<pollfd> waiting{{listener_, POLLIN, 0}};
+      for (int fd : held_) waiting.push_back({fd, POLLIN, 0});
+      if (poll(waiting.data(), waiting.size(), 20) <= 0) continue;
+      for (std::size_t i = 1; i < waiting.size(); ++i) {
+        if (!waiting[i].revents) continue;
+        int fd = waiting[i].fd;
+        char probe;
+        if (recv(fd, &probe, 1, MSG_PEEK) <= 0) {
+          ++closed_by_client_;
+          close(fd);
+          std::erase(held_, fd);
+        } else {
+          answer(fd);
+        }
       }
-      if (!response_.empty()) (void)!write(fd, response_.data(), response_.size());
-      if (hold_) {
-        held_.push_back(fd);
-      } else {
-        shutdown(fd, SHUT_WR);
-        close(fd);
+      if (waiting[0].revents) {
+        int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) continue;
+        ++accepted_;
+        answer(fd);
+        if (hold_) {
+          held_.push_back(fd);
+        } else {
+          shutdown(fd, SHUT_WR);
+          close(fd);
+        }
       }
     }
+  }
+
+  void answer(int fd) {
+    std::string request = read_request(fd);
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    if (!response_.empty()) (void)!write(fd, response_.data(), response_.size());
   }
 
   std::string read_request(int fd) {
@@ -222,6 +246,8 @@ class ScriptedServer {
   std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::vector<int> held_;
+  std::atomic<int> accepted_{0};
+  std::atomic<int> closed_by_client_{0};
   std::mutex mutex_;
   std::vector<std::string> requests_;
 };
