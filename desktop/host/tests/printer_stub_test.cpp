@@ -2,6 +2,9 @@
 // scheduler does not give on demand.
 #include "printer_stub_tools.h"
 
+#include "../../support/tests/test_servers.h"
+#include "api_client.h"
+
 #include "config.h"
 
 #include <gmock/gmock.h>
@@ -394,29 +397,38 @@ TEST_F(PrintWithStubs, QueueListIsTrimmedWithoutBlankLinesInOutputOrder) {
 }
 
 // Five prints at once, each in its own temporary directory, with jobs that stay queued until they
-// are released, alongside another task: none of them holds a runtime worker while it waits.
+// are released, alongside an API request: none of them holds a runtime worker while it waits.
 TEST_F(PrintWithStubs, ConcurrentPrintsWaitWithoutHoldingWorkers) {
+  auto service = std::make_unique<httplib::Server>();
+  service->Get("/api/v1/user", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"user":{"id":1}})", "application/json");
+  });
+  test_servers::Running running(std::move(service));
+  auto stored = stored_config();
+  stored["backend_origin"] = running.origin();
+  write_config(stored);
+  auto api = api_client::DesktopApiClient::create(config_dir / "config.json");
+  ASSERT_TRUE(api.has_value()) << api.error();
+  state.api = *api;
+
   std::filesystem::remove(control / "lp.out");
   std::filesystem::remove(control / "lpstat-W.out");
   std::vector<std::future<ipc::Result>> prints;
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     prints.push_back(start("print_desktop_label_pdf", print_request("labels", "custom", payload)));
+  }
 
-  // Bounded wait until every print has polled its job at least twice.
-  for (int i = 0; i < 1000 && calls("lpstat-W").size() < 10; ++i)
+  // Bounded wait until the prints have polled their jobs twice each (or so).
+  for (int i = 0; i < 1000 && calls("lpstat-W").size() < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_GE(calls("lpstat-W").size(), 10u);
   ASSERT_EQ(calls("lp").size(), 5u);
 
-  std::promise<void> other_task;
-  auto tick = [](std::promise<void>* done) -> asio::awaitable<void> {
-    co_await runtime::sleep_for(std::chrono::milliseconds(1));
-    done->set_value();
-  };
-  runtime::shared().spawn(tick(&other_task));
-  EXPECT_EQ(other_task.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  auto listed = call("list_system_printers");
-  EXPECT_TRUE(listed.has_value());
+  auto response = call("desktop_api_request", {{"request", {{"method", "GET"}, {"path", "/user"}}}});
+  ASSERT_TRUE(response.has_value()) << response.error();
+  EXPECT_EQ((*response)["status"], 200);
+  EXPECT_EQ((*response)["body"], R"({"user":{"id":1}})");
   for (auto& print : prints) EXPECT_EQ(print.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
 
   // Each print wrote the label into a directory of its own.
