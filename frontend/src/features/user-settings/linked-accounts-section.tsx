@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useLastValue } from "./use-last-value";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "lucide-react";
 import { ApiError, identitiesApi, type Identity } from "@/api";
@@ -32,6 +33,8 @@ export function LinkedAccountsSection() {
   const { flash } = useFlash();
   const identities = useQuery(identitiesQuery());
   const [unlinking, setUnlinking] = useState<Identity | null>(null);
+  // The confirmation keeps naming its record while it fades out.
+  const shown = useLastValue(unlinking);
   const unlink = useMutation({
     mutationFn: (identity: Identity) => identitiesApi.destroy(identity.id),
     onSuccess: (_answer, identity) => {
@@ -77,7 +80,7 @@ export function LinkedAccountsSection() {
         description={
           <>
             You won't be able to sign in with{" "}
-            <strong className="font-medium text-foreground">{unlinking ? providerLabel(unlinking.provider) : ""}</strong>{" "}
+            <strong className="font-medium text-foreground">{shown ? providerLabel(shown.provider) : ""}</strong>{" "}
             until you link it again. Email codes and passkeys still work.
           </>
         }

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { useLastValue } from "./use-last-value";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { KeyRound, Plus, Trash2 } from "lucide-react";
 import { passkeysApi, type Passkey } from "@/api";
@@ -38,6 +39,8 @@ function PasskeyList() {
   const passkeys = useQuery(passkeysQuery());
   const [adding, setAdding] = useState(false);
   const [removing, setRemoving] = useState<Passkey | null>(null);
+  // The confirmation keeps naming its record while it fades out.
+  const shown = useLastValue(removing);
   const remove = useMutation({
     mutationFn: (passkey: Passkey) => passkeysApi.destroy(passkey.id),
     onSuccess: (_answer, passkey) => {
@@ -99,7 +102,7 @@ function PasskeyList() {
         title="Remove passkey?"
         description={
           <>
-            <strong className="font-medium text-foreground">{removing?.name}</strong> will no longer be accepted at
+            <strong className="font-medium text-foreground">{shown?.name}</strong> will no longer be accepted at
             sign-in. You can always add it again later.
           </>
         }
