@@ -154,6 +154,11 @@ describe("bridge", () => {
   });
 
   test("the window's theme reaches the page's colour scheme", async () => {
+    // The web UI follows the colour scheme in its "system" mode and sets the window's theme itself;
+    // with a chosen theme it leaves the window alone while the test changes it.
+    await session.execute(`localStorage.setItem("trovena.theme", "light");`);
+    await session.command("POST", "/url", { url: `${origin}/` });
+    await waitForBridge();
     const dark = () => session.execute("return matchMedia('(prefers-color-scheme: dark)').matches;");
     const initially = await dark();
     assert.deepEqual(await session.invoke("shell:window_set_theme", { theme: "dark" }), { ok: true, value: null });
