@@ -1,10 +1,12 @@
 // Gzipped sizes of the built bundle: the scripts the entry document loads (entry module and its
-// preloads) and, with them, the scripts of the first screen a visitor sees (the sign-in page).
+// preloads) and, with them, the scripts of each first screen: the sign-in page for a visitor who is
+// signed out, the database list for one who is signed in.
 // Usage: npm run size [-- <dist folder>]
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 
+const TARGET_KIB = 150;
 const dist = process.argv[2] ?? new URL("../dist", import.meta.url).pathname;
 const assets = join(dist, "assets");
 const html = readFileSync(join(dist, "index.html"), "utf8");
@@ -13,6 +15,7 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 
 const entry = [...html.matchAll(/(?:src|href)="\/assets\/([^"]+\.js)"/g)].map((m) => m[1]);
 
+// A module with its static imports, which the browser fetches before running it.
 function withImports(file, seen = new Set()) {
   if (seen.has(file)) return seen;
   seen.add(file);
@@ -21,11 +24,21 @@ function withImports(file, seen = new Set()) {
   return seen;
 }
 
-const main = new Set(entry.flatMap((file) => [...withImports(file)]));
-const loginChunk = readdirSync(assets).find((file) => /^login-page-.*\.js$/.test(file));
-const firstScreen = new Set([...main, ...(loginChunk ? withImports(loginChunk) : [])]);
 const total = (files) => [...files].reduce((sum, file) => sum + gz(file), 0);
+const main = new Set(entry.flatMap((file) => [...withImports(file)]));
+const screens = [
+  ["sign-in page", "login-page"],
+  ["database list", "databases-page"],
+];
 
-for (const file of [...firstScreen].sort()) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
+for (const file of [...main].sort()) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
 console.log(`main scripts (entry + preloads): ${kib(total(main))} gzipped`);
-console.log(`first screen scripts: ${kib(total(firstScreen))} gzipped (target: under 150 KiB)`);
+for (const [name, module] of screens) {
+  const chunk = readdirSync(assets).find((file) => new RegExp(`^${module}-[\\w-]+\\.js$`).test(file));
+  if (!chunk) throw new Error(`no module of the ${name} (${module}-*.js) in ${assets}`);
+  const own = [...withImports(chunk)].filter((file) => !main.has(file)).sort();
+  const size = total(main) + total(own);
+  console.log(`\nfirst screen, ${name}: the main scripts and`);
+  for (const file of own) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
+  console.log(`first screen scripts (${name}): ${kib(size)} gzipped (target: under ${TARGET_KIB} KiB)`);
+}

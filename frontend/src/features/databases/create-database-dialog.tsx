@@ -1,6 +1,6 @@
-import { useState, type FormEvent } from "react";
+// The picker's "Create a database" dialog, loaded when "New database" first opens it.
+import { useState, type FormEvent, type RefObject } from "react";
 import { useNavigate } from "react-router";
-import { Plus } from "lucide-react";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import {
@@ -11,16 +11,24 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-  DialogTrigger,
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { useOpenAfterMount } from "@/lib/lazy-part";
 import { createDatabaseErrorText, DATABASE_NAME_MAX, useCreateDatabase } from "./use-create-database";
 
-/** "New database" of the picker: a dialog with the name, then into the new database. */
-export function CreateDatabaseDialog() {
+export interface CreateDatabaseDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The id of the dialog's popup, which the opening button names in `aria-controls`. */
+  popupId: string;
+  /** Where the focus goes back to on closing: the opening button. */
+  trigger: RefObject<HTMLButtonElement | null>;
+}
+
+/** The name, then into the new database. */
+export function CreateDatabaseDialog({ open, onOpenChange, popupId, trigger }: CreateDatabaseDialogProps) {
   const navigate = useNavigate();
-  const [open, setOpen] = useState(false);
   const [name, setName] = useState("");
   const create = useCreateDatabase((database) => {
     close();
@@ -28,7 +36,7 @@ export function CreateDatabaseDialog() {
   });
   // Closing by any means clears the name and the error.
   function close() {
-    setOpen(false);
+    onOpenChange(false);
     setName("");
     create.reset();
   }
@@ -39,12 +47,8 @@ export function CreateDatabaseDialog() {
     create.mutate(name);
   };
   return (
-    <Dialog open={open} onOpenChange={(next) => (next ? setOpen(true) : close())}>
-      <DialogTrigger render={<Button variant="outline" className="self-start" />}>
-        <Plus aria-hidden="true" data-icon="inline-start" />
-        New database
-      </DialogTrigger>
-      <DialogContent>
+    <Dialog open={useOpenAfterMount(open)} onOpenChange={(next) => (next ? onOpenChange(true) : close())}>
+      <DialogContent id={popupId} finalFocus={trigger}>
         <form className="grid gap-4" onSubmit={submit}>
           <DialogHeader>
             <DialogTitle>Create a database</DialogTitle>

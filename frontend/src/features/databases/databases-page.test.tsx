@@ -118,6 +118,9 @@ describe("creating a database", () => {
     expect(await within(dialog).findByRole("alert")).toHaveTextContent("Nope.");
     await userEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).not.toBeInTheDocument());
+    const newDatabase = screen.getByRole("button", { name: "New database" });
+    expect(newDatabase).toHaveFocus();
+    expect(newDatabase).toHaveAttribute("aria-expanded", "false");
 
     await userEvent.click(screen.getByRole("button", { name: "New database" }));
     dialog = await screen.findByRole("dialog", { name: "Create a database" });

@@ -3,10 +3,10 @@ import type { Database } from "@/api";
 import { Notice } from "@/components/ui/alert";
 import { BrandLockup } from "@/components/ui/lockup";
 import { usePageTitle } from "@/lib/page-title";
-import { CreateDatabaseDialog } from "./create-database-dialog";
 import { CreateDatabaseForm } from "./create-database-form";
 import { DatabaseFrame } from "./database-frame";
 import { DatabaseRow } from "./database-row";
+import { NewDatabaseButton } from "./new-database-button";
 import { databasesQuery } from "./queries";
 
 /** `/databases`: the user's databases to open, or the onboarding when there is none yet. */
@@ -63,7 +63,7 @@ export function DatabasePicker({ databases }: { databases: Database[] }) {
           </li>
         ))}
       </ul>
-      <CreateDatabaseDialog />
+      <NewDatabaseButton />
     </DatabaseFrame>
   );
 }
