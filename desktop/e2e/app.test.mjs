@@ -284,3 +284,25 @@ describe("other pages", () => {
     await waitForBridge();
   });
 });
+
+describe("process control", () => {
+  // Last: the app under the driver ends here.
+  test("shell:relaunch starts the executable again and ends the running app", async () => {
+    const before = await session.appPid();
+    // Later than the script's answer: the app is gone once the call is served.
+    await session.execute(`setTimeout(() => window.__TROVENA_SHELL__.invoke("shell:relaunch", {}), 200); return true;`);
+    const next = await until(
+      async () => {
+        const ids = (await xdotool("search", "--onlyvisible", "--class", "trovena").catch(() => "")).split("\n").filter(Boolean);
+        for (const id of ids) {
+          const pid = await xdotool("getwindowpid", id).catch(() => "");
+          if (pid && pid !== before) return pid;
+        }
+        return false;
+      },
+      { what: "the relaunched app's window" },
+    );
+    await until(() => !existsSync(`/proc/${before}`), { what: "the first app to end" });
+    process.kill(Number(next), "SIGTERM");
+  });
+});
