@@ -48,7 +48,8 @@ after(async () => {
 function waitForBridge() {
   return until(
     () => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"),
-    { what: "the page and its bridge" },
+    // A loaded machine and a sanitised build start slowly.
+    { what: "the page and its bridge", timeout: 60000 },
   );
 }
 
