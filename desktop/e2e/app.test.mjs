@@ -250,21 +250,40 @@ describe("edit menu", () => {
 });
 
 describe("menu", () => {
-  test("Ctrl+1 pressed on the keyboard arrives as menu:navigate dashboard", async () => {
+  test("Ctrl+1, Ctrl+2 and Ctrl+3 pressed on the keyboard arrive as menu:navigate", async () => {
     await session.executeAsync(`const done = arguments[arguments.length - 1];
       window.__menuEvents = [];
       window.__TROVENA_SHELL__.listen("menu:navigate", (payload) => window.__menuEvents.push(payload)).then(() => done(true));`);
     const id = await appWindow();
     await xdotool("windowfocus", "--sync", id);
-    await xdotool("key", "--clearmodifiers", "ctrl+1");
-    const events = await until(
-      async () => {
-        const received = await session.execute("return window.__menuEvents;");
-        return received.length > 0 && received;
-      },
-      { what: "menu:navigate" },
-    );
-    assert.deepEqual(events, ["dashboard"]);
+    const expected = [];
+    for (const [keys, page] of [
+      ["ctrl+1", "dashboard"],
+      ["ctrl+2", "items"],
+      ["ctrl+3", "settings"],
+    ]) {
+      await xdotool("key", "--clearmodifiers", keys);
+      expected.push(page);
+      const events = await until(
+        async () => {
+          const received = await session.execute("return window.__menuEvents;");
+          return received.length >= expected.length && received;
+        },
+        { what: `menu:navigate ${page}` },
+      );
+      assert.deepEqual(events, expected);
+    }
+  });
+
+  test("Ctrl+R reloads the page", async () => {
+    await session.execute("window.__beforeReload = true;");
+    const id = await appWindow();
+    await xdotool("windowfocus", "--sync", id);
+    await xdotool("key", "--clearmodifiers", "ctrl+r");
+    await until(() => session.execute("return window.__beforeReload === undefined && document.readyState === 'complete';"), {
+      what: "the reload",
+    });
+    await waitForBridge();
   });
 });
 
