@@ -18,6 +18,7 @@
 namespace shell {
 
 struct WindowState {
+  App::Impl* impl = nullptr;
   Window window;
   const WindowConfig* config = nullptr;
   Permissions permissions;

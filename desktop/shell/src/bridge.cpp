@@ -195,7 +195,7 @@ void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responde
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* message_reply, gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
-  auto& impl = *static_cast<App::Impl*>(g_object_get_data(G_OBJECT(state.window.web_view), "shell-impl"));
+  auto& impl = *state.impl;
   auto call = read_call(value);
   auto respond = make_responder(message_reply, jsc_value_get_context(value), call ? call->name : "");
   const char* page = webkit_web_view_get_uri(state.window.web_view);

@@ -17,7 +17,7 @@ bool on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
-  App::Impl* impl = static_cast<App::Impl*>(g_object_get_data(G_OBJECT(state.window.web_view), "shell-impl"));
+  App::Impl* impl = state.impl;
   if (!impl || !impl->intercept_links) return FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -105,6 +105,7 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   auto permissions = resolve_permissions(impl.context.grants, config.label, impl.catalogue);
   if (!permissions) return std::unexpected(permissions.error());
   auto state = std::make_unique<WindowState>();
+  state->impl = &impl;
   state->config = &config;
   state->permissions = std::move(*permissions);
   if (impl.options.automation) state->permissions.allowed.insert("automation:served-calls");
@@ -152,7 +153,6 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
       "settings", settings, "is-controlled-by-automation", impl.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   state->window.web_view = view;
-  g_object_set_data(G_OBJECT(view), "shell-impl", &impl);
   connect_bridge(impl, *state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
