@@ -5,6 +5,7 @@
 #include <mutex>
 #include <system_error>
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -232,20 +233,17 @@ std::expected<std::shared_ptr<Loop>, std::string> Loop::start(std::chrono::milli
   CURLcode init = CURLE_OK;
   std::call_once(curl_initialised, [&init] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (init != CURLE_OK) return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(init));
-  CURLM* multi = curl_multi_init();
-  if (!multi) return std::unexpected(std::string("libcurl: could not create a multi handle"));
   int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd < 0) {
-    curl_multi_cleanup(multi);
+  if (wake_fd < 0)
     return std::unexpected("could not create an eventfd: " + std::system_category().message(errno));
-  }
-  std::shared_ptr<Loop> loop(new Loop(multi, wake_fd, idle_timeout));
+  std::shared_ptr<Loop> loop(new Loop(wake_fd, idle_timeout));
+  if (!loop->make_multi()) return std::unexpected(std::string("libcurl: could not create a multi handle"));
   loop->thread_ = std::thread([raw = loop.get()] { raw->run(); });
   return loop;
 }
 
-Loop::Loop(CURLM* multi, int wake_fd, std::chrono::milliseconds idle_timeout)
-    : multi_(multi), wake_fd_(wake_fd), idle_timeout_(idle_timeout) {}
+Loop::Loop(int wake_fd, std::chrono::milliseconds idle_timeout)
+    : wake_fd_(wake_fd), idle_timeout_(idle_timeout) {}
 
 Loop::~Loop() {
   {
@@ -261,14 +259,42 @@ Loop::~Loop() {
     transfer->head.complete(std::unexpected(gone));
     transfer->done.complete(std::unexpected(gone));
   }
-  for (auto& transfer : to_add_) {
-    Error gone{Error::Kind::other, false, {"the HTTP client was shut down"}};
-    transfer->head.complete(std::unexpected(gone));
-    transfer->done.complete(std::unexpected(gone));
-  }
   active_.clear();
   curl_multi_cleanup(multi_);
   close(wake_fd_);
+}
+
+bool Loop::make_multi() {
+  multi_ = curl_multi_init();
+  if (!multi_) return false;
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, on_socket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, on_timer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  // libcurl keeps four connections per running transfer by default, and so closes most of a burst's
+  // connections as the burst ends; the pool keeps them until they have been idle for the time-out.
+  curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1024L);
+  return true;
+}
+
+int Loop::on_socket(CURL*, curl_socket_t socket, int what, void* loop, void*) {
+  auto& self = *static_cast<Loop*>(loop);
+  if (what == CURL_POLL_REMOVE) {
+    self.sockets_.erase(socket);
+  } else {
+    self.sockets_[socket] = what;
+  }
+  return 0;
+}
+
+int Loop::on_timer(CURLM*, long timeout_ms, void* loop) {
+  auto& self = *static_cast<Loop*>(loop);
+  if (timeout_ms < 0) {
+    self.timer_.reset();
+  } else {
+    self.timer_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  }
+  return 0;
 }
 
 void Loop::wake() {
@@ -280,81 +306,99 @@ void Loop::wake() {
 void Loop::add(std::shared_ptr<Transfer> transfer) {
   {
     std::lock_guard lock(mutex_);
-    to_add_.push_back(std::move(transfer));
+    CURL* easy = transfer->easy;
+    if (stopping_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+      Error error{Error::Kind::other, false, {"could not start the transfer"}};
+      transfer->head.complete(std::unexpected(error));
+      transfer->done.complete(std::unexpected(error));
+      return;
+    }
+    active_.emplace(easy, std::move(transfer));
+    pool_used_ = true;
+    idle_since_.reset();
+    // Adding asks for an immediate time-out action: it starts the transfer and writes the request
+    // here, without waiting for the loop's thread.
+    act(CURL_SOCKET_TIMEOUT, 0);
+    finish_done_transfers();
   }
-  wake();
+  wake();  // the loop's thread polls the sockets of the new transfer from now on
 }
 
 void Loop::abandon(std::shared_ptr<Transfer> transfer) {
-  {
-    std::lock_guard lock(mutex_);
-    to_remove_.push_back(std::move(transfer));
+  std::lock_guard lock(mutex_);
+  if (active_.erase(transfer->easy) > 0) curl_multi_remove_handle(multi_, transfer->easy);
+}
+
+void Loop::act(curl_socket_t socket, int events) {
+  if (socket == CURL_SOCKET_TIMEOUT) timer_.reset();
+  int running = 0;
+  curl_multi_socket_action(multi_, socket, events, &running);
+}
+
+void Loop::finish_done_transfers() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
   }
-  wake();
+  if (active_.empty() && pool_used_ && !idle_since_) idle_since_ = Clock::now();
 }
 
 void Loop::close_idle_pool() {
   // libcurl has no call that closes cached connections; a new multi handle starts with none. Only done
   // with no transfer running, so every pooled connection has been idle for the whole time-out.
   curl_multi_cleanup(multi_);
-  multi_ = curl_multi_init();
-  if (!multi_) std::abort();  // only memory exhaustion makes this fail
+  sockets_.clear();
+  timer_.reset();
+  if (!make_multi()) std::abort();  // only memory exhaustion makes this fail
+  pool_used_ = false;
+  idle_since_.reset();
 }
 
 void Loop::run() {
-  using Clock = std::chrono::steady_clock;
-  std::vector<std::shared_ptr<Transfer>> adding;
-  std::vector<std::shared_ptr<Transfer>> removing;
-  std::optional<Clock::time_point> idle_since;  // set while the pool may hold idle connections
+  std::vector<pollfd> waiting;
   while (true) {
+    int timeout_ms = 1000;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
-      adding.swap(to_add_);
-      removing.swap(to_remove_);
-    }
-    for (auto& transfer : adding) {
-      if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-        Error error{Error::Kind::other, false, {"could not start the transfer"}};
-        transfer->head.complete(std::unexpected(error));
-        transfer->done.complete(std::unexpected(error));
-        continue;
-      }
-      active_.emplace(transfer->easy, std::move(transfer));
-    }
-    adding.clear();
-    for (auto& transfer : removing) {
-      if (active_.erase(transfer->easy) > 0) curl_multi_remove_handle(multi_, transfer->easy);
-    }
-    removing.clear();
-
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-      if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
-    }
-
-    int timeout_ms = 1000;
-    if (!active_.empty()) {
-      idle_since.reset();
-    } else {
       auto now = Clock::now();
-      if (!idle_since) idle_since = now;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*idle_since + idle_timeout_ - now);
-      if (left.count() <= 0) {
-        close_idle_pool();
-        idle_since.reset();
-      } else {
-        timeout_ms = static_cast<int>(std::min<std::int64_t>(left.count(), timeout_ms));
+      auto until = [&now](Clock::time_point at) {
+        return static_cast<int>(std::clamp<std::int64_t>(
+            std::chrono::ceil<std::chrono::milliseconds>(at - now).count(), 0, 1000));
+      };
+      if (timer_) timeout_ms = std::min(timeout_ms, until(*timer_));
+      if (idle_since_) timeout_ms = std::min(timeout_ms, until(*idle_since_ + idle_timeout_));
+      waiting.assign(1, pollfd{wake_fd_, POLLIN, 0});
+      for (auto [socket, what] : sockets_) {
+        short events = 0;
+        if (what & CURL_POLL_IN) events |= POLLIN;
+        if (what & CURL_POLL_OUT) events |= POLLOUT;
+        waiting.push_back({socket, events, 0});
       }
     }
-    curl_waitfd wake_wait{wake_fd_, CURL_WAIT_POLLIN, 0};
-    curl_multi_poll(multi_, &wake_wait, 1, timeout_ms, nullptr);
-    if (wake_wait.revents) {
+
+    poll(waiting.data(), waiting.size(), timeout_ms);
+
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (waiting[0].revents) {
       std::uint64_t count = 0;
       (void)!read(wake_fd_, &count, sizeof count);
     }
+    for (std::size_t i = 1; i < waiting.size(); ++i) {
+      const auto& ready = waiting[i];
+      // A socket that libcurl let go of meanwhile (another thread acted on it) is not acted on.
+      if (!ready.revents || !sockets_.contains(ready.fd)) continue;
+      int events = 0;
+      if (ready.revents & (POLLIN | POLLHUP)) events |= CURL_CSELECT_IN;
+      if (ready.revents & POLLOUT) events |= CURL_CSELECT_OUT;
+      if (ready.revents & (POLLERR | POLLNVAL)) events |= CURL_CSELECT_ERR;
+      act(ready.fd, events);
+    }
+    auto now = Clock::now();
+    if (timer_ && *timer_ <= now) act(CURL_SOCKET_TIMEOUT, 0);
+    finish_done_transfers();
+    if (active_.empty() && idle_since_ && *idle_since_ + idle_timeout_ <= now) close_idle_pool();
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Inside the HTTP client: one thread drives libcurl's multi handle (curl_multi_poll) and hands
-// results back to the awaiting coroutines by posting to their executors.
+// Inside the HTTP client: libcurl's multi handle behind one lock, a thread that polls its sockets, and
+// results handed back to the awaiting coroutines through their executors.
 #include "support/http_client.h"
 
 #include <curl/curl.h>
@@ -56,11 +56,13 @@ class OneShot {
   void set_waiter(Handler handler) {
     auto executor = asio::get_associated_executor(handler);
     // The awaiting coroutine always resumes through its executor, never inside the loop's thread.
+    // Deferred rather than posted: when the value is ready at once, the coroutine resumes on the
+    // thread that asked, instead of waking another worker for it.
     auto deliver = [handler = std::move(handler), executor](T value) mutable {
       auto resume = [handler = std::move(handler), value = std::move(value)]() mutable {
         std::move(handler)(std::move(value));
       };
-      asio::post(executor, std::move(resume));
+      asio::defer(executor, std::move(resume));
     };
     std::optional<T> ready;
     {
@@ -94,17 +96,20 @@ struct Transfer {
   std::string request_body;
   char error_buffer[CURL_ERROR_SIZE] = {};
 
-  // Written by the loop's thread; read by the awaiting side once `head` has completed.
+  // Written under the loop's lock; read by the awaiting side once `head` has completed.
   std::uint16_t status = 0;
   std::vector<Header> headers;
   bool headers_complete = false;
-  // Written by the loop's thread; handed over by `done`.
+  // Written under the loop's lock; handed over by `done`.
   std::string body;
 
   OneShot<std::expected<void, Error>> head;         // the final status line and headers arrived
   OneShot<std::expected<std::string, Error>> done;  // the exchange ended: the body, or why not
 };
 
+// libcurl's multi handle, driven through its socket interface. A transfer starts on the thread
+// that adds it (the request is written at once); one thread of the loop's own then polls the sockets
+// libcurl names (level-triggered) and carries the exchange on. Every multi call is made under `mutex_`.
 class Loop {
  public:
   // `idle_timeout`: once no transfer has run for this long, the pooled connections are closed.
@@ -118,20 +123,30 @@ class Loop {
   void abandon(std::shared_ptr<Transfer> transfer);
 
  private:
-  Loop(CURLM* multi, int wake_fd, std::chrono::milliseconds idle_timeout);
+  using Clock = std::chrono::steady_clock;
+
+  Loop(int wake_fd, std::chrono::milliseconds idle_timeout);
+  static int on_socket(CURL* easy, curl_socket_t socket, int what, void* loop, void* socket_data);
+  static int on_timer(CURLM* multi, long timeout_ms, void* loop);
+  bool make_multi();
   void run();
   void wake();
+  // With `mutex_` held:
+  void act(curl_socket_t socket, int events);
+  void finish_done_transfers();
   void finish(CURL* easy, CURLcode result);
   void close_idle_pool();
 
-  CURLM* multi_;       // the loop's thread only, once started
-  const int wake_fd_;  // an eventfd: other threads wake curl_multi_poll through it
+  const int wake_fd_;  // an eventfd: other threads wake the poll through it
   const std::chrono::milliseconds idle_timeout_;
   std::mutex mutex_;
-  std::vector<std::shared_ptr<Transfer>> to_add_;
-  std::vector<std::shared_ptr<Transfer>> to_remove_;
+  CURLM* multi_ = nullptr;
+  std::unordered_map<curl_socket_t, int> sockets_;  // what libcurl waits for: CURL_POLL_IN, _OUT, _INOUT
+  std::optional<Clock::time_point> timer_;          // when libcurl wants its time-out action
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+  bool pool_used_ = false;  // a transfer ran since the pool was last closed
+  std::optional<Clock::time_point> idle_since_;
   bool stopping_ = false;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // the loop's thread only
   std::thread thread_;
 };
 
