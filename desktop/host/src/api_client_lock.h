@@ -37,8 +37,10 @@ class AsyncMutex {
     template <class Handler>
     void operator()(Handler handler) {
       auto executor = asio::get_associated_executor(handler);
+      // Deferred: a waiter that unlock() hands the lock to resumes after the unlocking handler, on
+      // the unlocking thread, instead of waking another worker.
       auto resume = [handler = std::move(handler), executor]() mutable {
-        asio::post(executor, std::move(handler));
+        asio::defer(executor, std::move(handler));
       };
       {
         std::lock_guard guard(self->mutex_);

@@ -246,6 +246,51 @@ TEST(TokenStoreFaults, WarmUpKeepsTheLegacyItemWhenTheMoveFails) {
   EXPECT_EQ(authorization_seen(*faulty.gateway), "Bearer newer");
 }
 
+TEST(TokenStoreFaults, DrainsRunOneAtATime) {
+  FaultyGateway faulty;
+  const std::string first_key = faulty.key;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_writing = false;
+  bool released = false;
+  bool overlapped = false;
+  faulty.store->set_fault([&](MemoryStore::Operation operation, const credential_store::Entry& entry) {
+    if (operation != MemoryStore::Operation::set) return std::optional<std::string>();
+    std::unique_lock lock(mutex);
+    if (entry.account != first_key) {
+      overlapped = first_writing && !released;
+      return std::optional<std::string>();
+    }
+    first_writing = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    return std::optional<std::string>();
+  });
+  auto first = asio::co_spawn(runtime::shared().io(),
+                              faulty.gateway->client->store_access_token_for_current_backend("first"),
+                              asio::use_future);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return first_writing; }));
+  }
+  // A second sign-in, for another origin, while the first write is held: its drain waits.
+  faulty.gateway->set_origin("http://127.0.0.1:9");
+  auto second = asio::co_spawn(runtime::shared().io(),
+                               faulty.gateway->client->store_access_token_for_current_backend("second"),
+                               asio::use_future);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for an overlapping drain to show
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(first.get().has_value());
+  EXPECT_TRUE(second.get().has_value());
+  EXPECT_FALSE(overlapped);
+  auto second_entry = api_client::access_token_entry(*faulty.store, "http___127.0.0.1_9").value();
+  EXPECT_EQ(faulty.store->read(second_entry).value_or("?"), "second");
+}
+
 asio::awaitable<std::string> authorization_of(std::shared_ptr<api_client::DesktopApiClient> client) {
   auto response = co_await client->send(get("/echo"));
   if (!response) co_return "failed: " + response.error();
