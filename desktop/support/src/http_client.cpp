@@ -26,10 +26,6 @@ std::uint16_t port_or_default(const url::Url& url) {
   return url.scheme() == "https" ? 443 : 80;
 }
 
-bool same_host_and_port(const url::Url& a, const url::Url& b) {
-  return a.host() == b.host() && port_or_default(a) == port_or_default(b);
-}
-
 void remove_headers(std::vector<Header>& headers, std::initializer_list<std::string_view> names) {
   std::erase_if(headers, [&](const Header& header) {
     return std::ranges::any_of(
@@ -53,6 +49,11 @@ Error error_with(Error::Kind kind, std::string cause, bool timed_out = false) {
 }
 
 }  // namespace
+
+bool forwards_credentials(const url::Url& from, const url::Url& to) {
+  if (from.host() != to.host() || port_or_default(from) != port_or_default(to)) return false;
+  return !(from.scheme() == "https" && to.scheme() == "http");
+}
 
 std::string Error::description() const {
   std::string text;
@@ -165,7 +166,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
       }
     }
     // Credentials stay with the host and port they were meant for, for the rest of the chain.
-    if (!same_host_and_port(current, *next))
+    if (!forwards_credentials(current, *next))
       remove_headers(headers, {"authorization", "proxy-authorization", "cookie"});
     current = std::move(*next);
   }

@@ -286,6 +286,29 @@ TEST(HttpClient, AuthorizationStaysWithItsHostAndPort) {
   EXPECT_THAT(*away.body, HasSubstr("X-Kept: yes\n"));
 }
 
+TEST(HttpClient, CredentialsFollowARedirectOnlyToTheSameHostAndPort) {
+  struct Case {
+    std::string from;
+    std::string to;
+    bool forwards;
+  };
+  const Case cases[] = {
+      {"https://api.example.com/a", "https://api.example.com/b", true},
+      {"https://api.example.com/a", "https://api.example.com:443/b", true},  // the default port, written out
+      {"http://api.example.com:8080/a", "https://api.example.com:8080/b", true},
+      {"http://api.example.com/a", "https://api.example.com/b", false},  // 80 and 443
+      {"https://api.example.com/a", "https://api.example.com:8443/b", false},
+      {"https://api.example.com/a", "https://other.example.com/b", false},
+      {"https://api.example.com:8443/a", "http://api.example.com:8443/b", false},  // never down to plain http
+      {"http://127.0.0.1:3800/a", "http://localhost:3800/b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(http_client::forwards_credentials(url::parse(c.from).value(), url::parse(c.to).value()),
+              c.forwards)
+        << c.from << " -> " << c.to;
+  }
+}
+
 TEST(HttpClient, RedirectsThatCannotBeFollowed) {
   struct Case {
     std::string location;

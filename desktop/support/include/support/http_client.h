@@ -4,6 +4,8 @@
 // the client itself (at most `max_redirects`), so that credentials never travel to another host or
 // port; the standard proxy environment variables apply; certificates are verified against the system
 // trust store; there are no cookies and no automatic decompression.
+#include "support/url.h"
+
 #include <asio.hpp>
 
 #include <chrono>
@@ -112,6 +114,11 @@ class Client {
   Options options_;
   std::shared_ptr<detail::Loop> loop_;
 };
+
+// Whether a redirect from `from` to `to` keeps the Authorization, Proxy-Authorization and Cookie
+// headers: only to the same host and port (a missing port counts as the scheme's default), and never
+// from https down to plain http, where they would travel in the clear.
+bool forwards_credentials(const url::Url& from, const url::Url& to);
 
 // The canonical reason phrase of a status ("OK", "Not Found"), or "" when it has none.
 std::string_view canonical_reason(std::uint16_t status);
