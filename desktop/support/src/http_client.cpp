@@ -118,7 +118,10 @@ std::expected<std::shared_ptr<Client>, std::string> Client::create(Options optio
 }
 
 asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
-  const auto deadline = Clock::now() + options_.total_timeout;
+  // The loop and the options live on in this frame, should the client go away while it waits.
+  const std::shared_ptr<detail::Loop> loop = loop_;
+  const Options options = options_;
+  const auto deadline = Clock::now() + options.total_timeout;
   auto parsed = url::parse(request.url);
   if (!parsed) co_return std::unexpected(error_with(Error::Kind::other, parsed.error()));
   if (!is_http_scheme(*parsed))
@@ -134,21 +137,21 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
       co_return std::unexpected(error_with(Error::Kind::request, "operation timed out", true));
     }
     auto transfer = std::make_shared<detail::Transfer>();
-    auto prepared = detail::prepare(*transfer, options_, current.href(), method, headers, body, remaining);
+    auto prepared = detail::prepare(*transfer, options, current.href(), method, headers, body, remaining);
     if (!prepared) co_return std::unexpected(prepared.error());
-    loop_->add(transfer);
+    loop->add(transfer);
     auto head = co_await transfer->head.wait();
     if (!head) co_return std::unexpected(head.error());
 
     auto location =
         is_redirect_status(transfer->status) ? first_header(transfer->headers, "location") : std::nullopt;
-    if (!location) co_return Response(loop_, std::move(transfer), current.href());
+    if (!location) co_return Response(loop, std::move(transfer), current.href());
 
     std::string target(*location);
     std::uint16_t status = transfer->status;
     // The redirect's own body is read and dropped, so that its connection goes back to the pool.
     co_await transfer->done.wait();
-    if (redirects == options_.max_redirects) {
+    if (redirects == options.max_redirects) {
       co_return std::unexpected(error_with(Error::Kind::redirect, "too many redirects"));
     }
     auto next = url::parse(target, &current);
