@@ -6,7 +6,7 @@ import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { Session, until, xdotool } from "./webdriver.mjs";
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const app = process.env.TROVENA_APP;
 const dist = process.env.TROVENA_WEB_DIST;
@@ -26,16 +26,7 @@ before(async () => {
   const browser = join(home, "browser.sh");
   writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
   chmodSync(browser, 0o755);
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    BROWSER: browser,
-    NO_AT_BRIDGE: "1",
-    ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
-  };
+  const env = isolatedAppEnv(home, { BROWSER: browser });
   session = await Session.start({ app, env });
   await waitForBridge();
 });

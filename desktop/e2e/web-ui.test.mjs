@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool } from "./webdriver.mjs";
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const app = process.env.TROVENA_APP;
 const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
@@ -78,16 +78,7 @@ before(async () => {
   mkdirSync(configDir, { recursive: true });
   writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
 
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    BROWSER: browser,
-    NO_AT_BRIDGE: "1",
-    ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
-  };
+  const env = isolatedAppEnv(home, { BROWSER: browser });
   session = await Session.start({ app, env });
   await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
     what: "the page and its bridge",

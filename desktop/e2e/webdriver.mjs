@@ -1,5 +1,6 @@
 // A small WebDriver client over HTTP for WebKitWebDriver, and the start and stop of the app under it.
 import { spawn, execFile } from "node:child_process";
+import { join } from "node:path";
 import { createServer } from "node:net";
 import { promisify } from "node:util";
 
@@ -17,6 +18,21 @@ async function freePort() {
 }
 
 // Polls `probe` until it returns a value other than undefined/false; bounded in time.
+// The environment of an app under test: its own home and XDG folders below `home`, so nothing of
+// the machine's own configuration, log or keyring folders is read or written.
+export function isolatedAppEnv(home, extra = {}) {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    NO_AT_BRIDGE: "1",
+    ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
+    ...extra,
+  };
+}
+
 export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
