@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the gateway's tests: a temporary configuration folder, the process's log file, a way to
 // run the client's coroutines from a test, and the loopback servers of the support tests.
+#include "../../support/tests/temp_dir.h"
 #include "../../support/tests/test_servers.h"
 #include "api_client.h"
 #include "config.h"
@@ -40,21 +41,7 @@ T run(asio::awaitable<T> task) {
   return promise.get_future().get();
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/trovena-gateway-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp");
-    path_ = name;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // The log of this test process: opened once, read back by the tests.
 inline const std::filesystem::path& log_dir() {

@@ -2,6 +2,7 @@
 // Shared by the sign-in's flow and end-to-end tests: a configuration folder, a test browser that the
 // URL opener hands the sign-in page to, the service's side on loopback (cpp-httplib) with PKCE S256
 // verification, and a way to run the host's coroutines from a test.
+#include "../../support/tests/temp_dir.h"
 #include "api_client.h"
 #include "app_handle.h"
 #include "app_state.h"
@@ -52,21 +53,7 @@ T finish(std::future<T>& future) {
   return future.get();
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/trovena-sign-in-XXXXXX";
-    if (!::mkdtemp(name)) std::abort();
-    path_ = name;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 inline void write_config(const std::filesystem::path& file, const std::string& backend_origin) {
   std::ofstream(file) << R"({"backend_origin": ")" << backend_origin << R"("})";
