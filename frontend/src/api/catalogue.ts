@@ -11,6 +11,7 @@ import type {
   LookupMatch,
   RenderedLabel,
   SavedItemFilter,
+  SavedItemFilterDefinition,
   Tag,
   Upload,
   UploadFile,
@@ -44,7 +45,8 @@ export const uploadsApi = {
 };
 
 export const itemsApi = {
-  search: (db: number, query: ItemSearchQuery) =>
+  /** Members left out take the service's defaults. */
+  search: (db: number, query: Partial<ItemSearchQuery>) =>
     apiRequest<ItemSearchResult>(`/databases/${db}/items/search`, { method: "POST", body: { query } }),
   searchContext: (db: number) => apiRequest<ItemSearchContext>(`/databases/${db}/items/search_context`),
   show: (itemId: number) => apiRequest<{ item: Item }>(`/items/${itemId}`),
@@ -73,12 +75,12 @@ export const labelProfilesApi = {
 
 export const itemFiltersApi = {
   list: (db: number) => apiRequest<{ item_filters: SavedItemFilter[] }>(`/databases/${db}/item_filters`),
-  create: (db: number, props: { name: string; definition: unknown }) =>
+  create: (db: number, props: { name: string; definition: SavedItemFilterDefinition }) =>
     apiRequest<{ item_filter: SavedItemFilter }>(`/databases/${db}/item_filters`, {
       method: "POST",
       body: { properties: props },
     }),
-  update: (filterId: number, props: { definition: unknown }) =>
+  update: (filterId: number, props: { definition: SavedItemFilterDefinition }) =>
     apiRequest<{ item_filter: SavedItemFilter }>(`/item_filters/${filterId}`, {
       method: "PATCH",
       body: { properties: props },

@@ -72,42 +72,249 @@ export interface RenderedLabel {
   filename: string;
 }
 
-// Records whose members the item, search and administration screens define; the foundation passes
-// them through unchanged.
-export interface Item {
+// Item records: the item with its category, tags and sub-records, and what item searches send and
+// receive.
+
+/** A reference record as the service answers it inside an item. */
+export interface NamedRef {
   id: number;
   name: string;
-  [member: string]: unknown;
 }
+
+export type CategoryFieldType = "string" | "number" | "date" | "boolean";
+
+/** One property definition of a category, in display order. */
+export interface CategoryField {
+  /** The property key. */
+  name: string;
+  label: string;
+  type: CategoryFieldType;
+  /** A string field that offers suggestions. */
+  selectable?: boolean;
+  options?: string[];
+  /** Shown as a suffix of the value. */
+  unit?: string | null;
+}
+
+/** A category (global, not per database). */
 export interface Category {
   id: string;
   name: string;
-  [member: string]: unknown;
+  /** Names an icon that overrides the one of the id. */
+  icon?: string | null;
+  fields: CategoryField[];
+  warranty_applicable?: boolean;
+  name_template?: string | null;
+  name_label?: string | null;
 }
+
 export interface Tag {
   id: number;
   name: string;
-  [member: string]: unknown;
+  /** A CSS colour. */
+  color?: string | null;
+  /** In the tag list of a database. */
+  items_count?: number;
 }
+
+export interface ItemProperty {
+  key: string;
+  /** Dates YYYY-MM-DD, a set boolean "true". */
+  value: string | null;
+}
+
+export interface ItemImage {
+  id: number;
+  primary: boolean;
+  url: string;
+  medium_url: string;
+  thumb_url: string;
+  filename: string;
+}
+
+export interface ItemDocument {
+  id: number;
+  filename: string;
+  content_type: string;
+  byte_size: number;
+  url: string;
+}
+
+export interface ItemIdentifier {
+  id: number;
+  identifier_type: NamedRef;
+  identifier: string;
+}
+
+export interface ItemWarranty {
+  id: number;
+  warranty_type: NamedRef;
+  expires_on: string;
+  cost: number | string | null;
+  notes: string | null;
+}
+
+export interface ItemAcquisition {
+  acquisition_type: NamedRef | null;
+  source: (NamedRef & { logo_url?: string | null }) | null;
+  date: string | null;
+  cost: number | string | null;
+  reference: string | null;
+  notes: string | null;
+}
+
 export interface Loan {
   id: number;
-  [member: string]: unknown;
+  borrower: { id?: number; name: string };
+  loaned_on: string;
+  notes: string | null;
+  returned_on?: string | null;
 }
+
+export type WarrantyStatus = "active" | "expiring_soon" | "recently_expired" | "expired" | "no_warranty";
+
+/** The `item` of GET /items/{id}, and of item creation and duplication. */
+export interface Item {
+  id: number;
+  name: string;
+  sub_text: string | null;
+  item_tag: string;
+  notes: string | null;
+  database: { id: number };
+  category: Category | null;
+  properties: ItemProperty[];
+  tags: Tag[];
+  status: NamedRef | null;
+  condition: NamedRef | null;
+  location: NamedRef | null;
+  owner: NamedRef | null;
+  assignee: (NamedRef & { type: AssigneeTypeValue | null }) | null;
+  images: ItemImage[];
+  primary_image_url: string | null;
+  documents: ItemDocument[];
+  identifiers: ItemIdentifier[];
+  warranties: ItemWarranty[];
+  warranty_status: WarrantyStatus;
+  effective_warranty_expires_on: string | null;
+  acquisition: ItemAcquisition | null;
+  current_loan: Loan | null;
+  created_at: Timestamp;
+  updated_at: Timestamp;
+}
+
+/** An assignee type as the service sends it: one of the four, or any other text. */
+export type AssigneeTypeValue = "person" | "room" | "role" | "other" | (string & {});
+
+/** One row of a search result. */
+export interface ItemSummary {
+  id: number;
+  name: string;
+  sub_text: string | null;
+  item_tag: string;
+  category: { id: string; name: string; icon?: string | null } | null;
+  primary_image_thumb_url: string | null;
+  warranty_status: WarrantyStatus;
+  effective_warranty_expires_on: string | null;
+  status: { name: string } | null;
+  location: { name: string } | null;
+  condition: { name: string } | null;
+  owner: { name: string } | null;
+  assignee: { name: string; type: AssigneeTypeValue | null } | null;
+  tags: { id: number; name: string }[];
+  created_at: Timestamp;
+}
+
+export type FilterOperator = "contains" | "equals" | "in" | "gte" | "lte" | "between" | "is_empty" | "is_not_empty";
+
+/** One filter of a search; all of a search's filters must hold. */
+export interface FilterCondition {
+  /** A catalogue field name, `property` for a category property, or `loan_status`. */
+  field: string;
+  /** One of the eight operators; kept as text, since stored filters may hold others. */
+  operator: FilterOperator | (string & {});
+  /** Only for `property`. */
+  category_id?: string;
+  /** Only for `property`. */
+  key?: string;
+  /** For `in` (the listed values) and `between` (from, to). */
+  values?: string[];
+  /** The single value of the other operators; a number only for a tag filter from the address. */
+  value?: string | number;
+}
+
+export type ItemSort =
+  | "name_asc"
+  | "name_desc"
+  | "item_number_asc"
+  | "item_number_desc"
+  | "created_at_desc"
+  | "updated_at_desc";
+
+/** What a search sends (as the member `query`). */
+export interface ItemSearchQuery {
+  text: string;
+  filters: FilterCondition[];
+  sort: ItemSort | (string & {});
+  page: number;
+  per_page: number;
+}
+
+export interface ItemSearchResult {
+  items: ItemSummary[];
+  page: number;
+  per_page: number;
+  /** All matches, not only the page. */
+  total_count: number;
+}
+
+export interface SearchContextField {
+  /** The property key. */
+  name: string;
+  label: string;
+  type: CategoryFieldType | (string & {});
+}
+
+export interface SearchContextCategory {
+  id: string;
+  name: string;
+  icon?: string | null;
+  fields: SearchContextField[];
+}
+
+/** A reference record of a search context; bulk edit reads the type of owners and assignees. */
+export interface SearchContextRecord extends NamedRef {
+  type?: string | null;
+}
+
+/** The lookup data of the filter editor and bulk edit. */
+export interface ItemSearchContext {
+  categories: SearchContextCategory[];
+  locations: SearchContextRecord[];
+  conditions: SearchContextRecord[];
+  statuses: SearchContextRecord[];
+  owners: SearchContextRecord[];
+  assignees: SearchContextRecord[];
+  sources: SearchContextRecord[];
+  acquisition_types: SearchContextRecord[];
+  warranty_types: SearchContextRecord[];
+  identifier_types: SearchContextRecord[];
+  tags: Tag[];
+}
+
+/** What a saved view keeps: no page and no page size. */
+export interface SavedItemFilterDefinition {
+  text: string;
+  filters: FilterCondition[];
+  sort: string;
+}
+
+/** A saved view of the items page, shared by all members of the database. */
 export interface SavedItemFilter {
   id: number;
   name: string;
-  definition: unknown;
+  definition: SavedItemFilterDefinition;
   [member: string]: unknown;
 }
-export type ItemSearchQuery = Record<string, unknown>;
-export interface ItemSearchResult {
-  items: Record<string, unknown>[];
-  page: number;
-  per_page: number;
-  total_count: number;
-  [member: string]: unknown;
-}
-export type ItemSearchContext = Record<string, unknown>;
 export type BulkChanges = Record<string, unknown>;
 export type LookupMatch = Record<string, unknown>;
 export type DatabaseStats = Record<string, unknown>;
