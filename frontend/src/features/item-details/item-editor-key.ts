@@ -1,0 +1,9 @@
+export type ItemEditorKey =
+  | "details"
+  | "acquisition"
+  | "warranties"
+  | "loan"
+  | "tracking"
+  | "identifiers"
+  | "images"
+  | "documents";
