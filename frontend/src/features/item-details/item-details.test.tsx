@@ -191,6 +191,6 @@ describe("the item details page", () => {
     );
     const chips = await screen.findByRole("list", { name: "Tracking" });
     expect(within(chips).getAllByRole("button").map((b) => b.textContent)).toEqual(["Status:Active"]);
-    expect(screen.getByRole("link", { name: "favourite" })).toHaveAttribute("href", "/databases/4/items?tag=9");
+    expect(screen.getByRole("link", { name: "Filter items by favourite" })).toHaveAttribute("href", "/databases/4/items?tag=9");
   });
 });

@@ -2,10 +2,10 @@ import type { Item, ItemImage } from "@/api";
 import { AmbientPhoto } from "@/components/ui/ambient-photo";
 import { Badge } from "@/components/ui/badge";
 import { Card } from "@/components/ui/card";
-import { categoryIcon } from "./item-icons";
+import { categoryIcon } from "@/components/inputs/category-icon";
+import { TagList } from "@/components/inputs/tag-list";
 import { OptionsMenu, type OptionsMenuProps } from "./options-menu";
 import { heroImages } from "./primary-image";
-import { TagList } from "./tag-chips";
 import { TrackingChips } from "./tracking-chips";
 
 export interface ItemHeaderProps extends Omit<OptionsMenuProps, "item"> {
@@ -53,7 +53,7 @@ export function ItemHeader({ item, onOpenImage, ...menu }: ItemHeaderProps) {
             <h1 className="font-heading text-2xl font-semibold tracking-[-0.01em] break-words">{item.name}</h1>
             {item.sub_text ? <p className="mt-1 text-sm break-words text-muted-foreground">{item.sub_text}</p> : null}
           </div>
-          <TagList tags={item.tags} limit={6} hrefFor={(tag) => `/databases/${item.database.id}/items?tag=${tag.id}`} />
+          <TagList tags={item.tags} limit={6} linkBase={`/databases/${item.database.id}`} />
           <TrackingChips item={item} onEdit={() => menu.onEdit("tracking")} />
         </div>
       </div>
