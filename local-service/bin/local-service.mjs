@@ -27,7 +27,9 @@ function bundleTime() {
   }
 }
 
-if (bundleTime() < newestChange(path.join(root, "src"))) {
+// This file counts too: it holds the bundle settings.
+const sourcesChanged = Math.max(newestChange(path.join(root, "src")), fs.statSync(fileURLToPath(import.meta.url)).mtimeMs);
+if (bundleTime() < sourcesChanged) {
   const { buildSync } = await import("esbuild");
   fs.mkdirSync(path.dirname(bundle), { recursive: true });
   // Built beside the bundle and renamed over it, so two starts at once never run a torn file.
@@ -40,6 +42,8 @@ if (bundleTime() < newestChange(path.join(root, "src"))) {
     format: "esm",
     target: "node20",
     sourcemap: "inline",
+    // The native SQLite binding loads its compiled addon at run time: it stays a package import.
+    external: ["better-sqlite3"],
     logLevel: "warning",
   });
   fs.renameSync(temporary, bundle);

@@ -7,8 +7,7 @@ import { handleRequest } from "./http/server.ts";
 import { Router } from "./http/router.ts";
 import { defaultOptions, type ServiceOptions } from "./options.ts";
 import { routesFor } from "./resources/index.ts";
-import type { State } from "./store/records.ts";
-import { seedState } from "./store/seeds.ts";
+import { seedStore } from "./store/seeds.ts";
 import { Store } from "./store/store.ts";
 
 export interface PasskeyChallenge {
@@ -30,15 +29,16 @@ export class Service {
 
   constructor(options: ServiceOptions) {
     this.options = options;
-    this.store = Store.open(options.dataDir, () => this.seed(), options.fresh);
+    this.store = Store.open(options.dataDir, (store) => this.seed(store), options.fresh);
     this.router = new Router(routesFor(options));
     this.codes = new SignInCodes(this);
     this.control = options.testControl ? new TestControl() : null;
     this.websiteOrigins = new Set(options.websiteOrigins);
   }
 
-  seed(): State {
-    return seedState(this.options.seed, Math.floor(this.options.now() / 1000));
+  /** Writes the configured seed into the (empty) store. */
+  seed(store: Store): void {
+    seedStore(store, this.options.seed, Math.floor(this.options.now() / 1000));
   }
 
   now(): number {
@@ -60,7 +60,10 @@ export class Service {
 
   /** Back to the seeded state with nothing in flight (test control). */
   reset(): void {
-    this.store.replace(this.seed());
+    this.store.transaction(() => {
+      this.store.clear();
+      this.seed(this.store);
+    });
     this.codes.clear();
     this.passkeyChallenges.clear();
     this.control?.clear();
@@ -98,7 +101,10 @@ export async function startService(overrides: Partial<ServiceOptions> = {}): Pro
     url: service.origin,
     close: () =>
       new Promise<void>((resolve) => {
-        server.close(() => resolve());
+        server.close(() => {
+          service.store.close();
+          resolve();
+        });
         server.closeAllConnections();
       }),
   };

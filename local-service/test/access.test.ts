@@ -15,12 +15,12 @@ describe("access rules", () => {
     ada = await desktopToken(running.url, "ada@example.test");
     ben = await desktopToken(running.url, "ben@example.test");
     cleo = await desktopToken(running.url, "cleo@example.test");
-    const state = running.service.store.state;
-    ids.home = state.databases.find((d) => d.name === "Ada's home")!.id;
-    ids.workshop = state.databases.find((d) => d.name === "Ben's workshop")!.id;
-    ids.workshopItem = state.items.find((i) => i.database_id === ids.workshop)!.id;
-    ids.homeItem = state.items.find((i) => i.database_id === ids.home)!.id;
-    ids.workshopStatus = state.reference_lists.statuses.find((s) => s.database_id === ids.workshop)!.id;
+    const store = running.service.store;
+    ids.home = store.databases.find({ name: "Ada's home" })!.id;
+    ids.workshop = store.databases.find({ name: "Ben's workshop" })!.id;
+    ids.workshopItem = store.items.find({ database_id: ids.workshop })!.id;
+    ids.homeItem = store.items.find({ database_id: ids.home })!.id;
+    ids.workshopStatus = store.references.find({ kind: "statuses", database_id: ids.workshop })!.id;
   });
   after(() => running.close());
 
@@ -51,7 +51,7 @@ describe("access rules", () => {
       const missing = await call(running.url, `/api/v1${path.replace(/\/\d+/, "/999999")}`, { method, token: ada, ...(body === undefined ? {} : { body }) });
       assert.equal(missing.status, 404, `${method} ${path} of a missing id`);
     }
-    assert.equal(running.service.store.state.databases.find((d) => d.id === ids.workshop)?.name, "Ben's workshop");
+    assert.equal(running.service.store.databases.get(ids.workshop)?.name, "Ben's workshop");
   });
 
   test("a member who is not the owner may not change or delete the database (403) but may edit its lists", async () => {

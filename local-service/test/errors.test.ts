@@ -12,7 +12,7 @@ describe("the error body", () => {
     running = await start();
     token = await desktopToken(running.url, "ada@example.test");
     editor = await desktopToken(running.url, "ben@example.test");
-    home = running.service.store.state.databases.find((d) => d.name === "Ada's home")!.id;
+    home = running.service.store.databases.find({ name: "Ada's home" })!.id;
   });
   after(() => running.close());
 
@@ -52,6 +52,6 @@ describe("the error body", () => {
       "Item number digits must be at most 20.",
     ]);
     assert.equal(error.detail.message, error.detail.details.join(" "));
-    assert.equal(running.service.store.state.databases.find((d) => d.id === home)?.name, "Ada's home");
+    assert.equal(running.service.store.databases.get(home)?.name, "Ada's home");
   });
 });

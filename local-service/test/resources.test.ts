@@ -13,7 +13,7 @@ describe("reference lists", () => {
   before(async () => {
     running = await start();
     token = await desktopToken(running.url, "ada@example.test");
-    home = running.service.store.state.databases.find((d) => d.name === "Ada's home")!.id;
+    home = running.service.store.databases.find({ name: "Ada's home" })!.id;
   });
   after(() => running.close());
 
@@ -45,7 +45,7 @@ describe("reference lists", () => {
   });
 
   test("making an entry the default takes the flag from the previous one; clearing leaves none", async () => {
-    const attic = running.service.store.state.reference_lists.locations.find((l) => l.name === "Attic")!;
+    const attic = running.service.store.references.find({ kind: "locations", name: "Attic" })!;
     const defaults = async () => (await api(`/databases/${home}/locations`)).json.locations.filter((l: { default: boolean }) => l.default).map((l: { name: string }) => l.name);
     assert.equal((await api(`/locations/${attic.id}/default`, { method: "PATCH" })).status, 204);
     assert.deepEqual(await defaults(), ["Attic"]);
@@ -74,12 +74,12 @@ describe("reference lists", () => {
   });
 
   test("deleting an entry detaches the items that used it; a warranty type in use is kept", async () => {
-    const living = running.service.store.state.reference_lists.locations.find((l) => l.name === "Living room")!;
-    const book = running.service.store.state.items.find((i) => i.location_id === living.id)!;
+    const living = running.service.store.references.find({ kind: "locations", name: "Living room" })!;
+    const book = running.service.store.items.find({ location_id: living.id })!;
     assert.equal((await api(`/locations/${living.id}`, { method: "DELETE" })).status, 204);
     assert.equal((await api(`/items/${book.id}`)).json.item.location, null);
 
-    const manufacturer = running.service.store.state.reference_lists.warranty_types.find((w) => w.name === "Manufacturer" && w.database_id === home)!;
+    const manufacturer = running.service.store.references.find({ kind: "warranty_types", name: "Manufacturer", database_id: home })!;
     assertErrorBody(await api(`/warranty_types/${manufacturer.id}`, { method: "DELETE" }), 422, "validation_failed");
     assert.equal((await api(`/databases/${home}/warranty_types`)).json.warranty_types.find((w: { id: number }) => w.id === manufacturer.id)?.warranties_count, 1);
   });
@@ -92,7 +92,7 @@ describe("label profiles and label PDFs", () => {
   before(async () => {
     running = await start();
     token = await desktopToken(running.url, "ada@example.test");
-    item = running.service.store.state.items.find((i) => i.name === "The Left Hand of Darkness")!;
+    item = running.service.store.items.find({ name: "The Left Hand of Darkness" })!;
   });
   after(() => running.close());
 
@@ -293,7 +293,7 @@ describe("test control", () => {
     await force({ path: "/api/v1/config", status: 500 });
     assert.equal((await call(running.url, "/__control/reset", { method: "POST" })).status, 204);
     assert.equal((await call(running.url, "/api/v1/config")).status, 200);
-    assert.ok(!running.service.store.state.databases.some((d) => d.name === "Temporary"));
+    assert.ok(!running.service.store.databases.find({ name: "Temporary" }));
     assert.equal((await call(running.url, "/api/v1/user", { token })).status, 401, "sessions go with the state");
   });
 

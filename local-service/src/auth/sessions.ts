@@ -25,7 +25,7 @@ export function sha256Hex(text: string): string {
 /** Starts a session for the user and answers its token (the only time the token exists in the clear). */
 export function createSession(service: Service, userId: number, kind: SessionRecord["kind"]): string {
   const token = randomToken();
-  service.store.state.sessions.push({
+  service.store.sessions.insert({
     id: service.store.nextId(),
     user_id: userId,
     kind,
@@ -36,16 +36,14 @@ export function createSession(service: Service, userId: number, kind: SessionRec
 }
 
 export function revokeSession(service: Service, session: SessionRecord): void {
-  const sessions = service.store.state.sessions;
-  const index = sessions.findIndex((s) => s.id === session.id);
-  if (index >= 0) sessions.splice(index, 1);
+  service.store.sessions.delete(session.id);
 }
 
 function findSession(service: Service, kind: SessionRecord["kind"], token: string): Viewer | null {
   const digest = sha256Hex(token);
-  const session = service.store.state.sessions.find((s) => s.kind === kind && s.token_sha256 === digest);
+  const session = service.store.sessions.find({ kind, token_sha256: digest });
   if (!session) return null;
-  const user = service.store.state.users.find((u) => u.id === session.user_id);
+  const user = service.store.users.get(session.user_id);
   return user ? { user, session } : null;
 }
 

@@ -1,5 +1,5 @@
-// One request, start to end: forced test answers, CORS, routing, authentication, body reading, the
-// handler, the snapshot after a successful write, and the error body for every failure.
+// One request, start to end: forced test answers, CORS, routing, body reading, then authentication
+// and the handler in one store transaction, and the error body for every failure.
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { pipeline, Readable } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -69,22 +69,34 @@ async function route(service: Service, req: IncomingMessage, url: URL): Promise<
       headers: { allow },
     });
   }
-  const viewer = viewerOf(service, req, match.route);
+  const route = match.route;
+  // Who is asking is known before the body is read, so a stranger's body is not read at all; the
+  // handler's transaction looks again, in case the session ended meanwhile.
+  await service.store.request(() => viewerOf(service, req, route));
   const raw = await readBody(req);
-  const ctx = new Context({
-    service,
-    req,
-    method,
-    url,
-    params: match.params,
-    body: match.route.body === "json" ? parseJson(req, raw) : undefined,
-    form: match.route.body === "form" ? formFields(req, url, raw) : new URLSearchParams(),
-    viewer,
+  const body = route.body === "json" ? parseJson(req, raw) : undefined;
+  const form = route.body === "form" ? formFields(req, url, raw) : new URLSearchParams();
+  // Everything the handler changes commits together when it answers below 400, or not at all.
+  return service.store.request(async () => {
+    const viewer = viewerOf(service, req, route);
+    const ctx = new Context({ service, req, method, url, params: match.params, body, form, viewer });
+    const result = await route.handler(ctx);
+    const reply = result instanceof Reply ? result : json(result);
+    if (reply.status >= 400) throw new RolledBack(reply);
+    return reply;
+  }).catch((error: unknown) => {
+    if (error instanceof RolledBack) return error.reply;
+    throw error;
   });
-  const result = await match.route.handler(ctx);
-  const reply = result instanceof Reply ? result : json(result);
-  if (method !== "GET" && reply.status < 400) service.store.save();
-  return reply;
+}
+
+/** A handler's answer of 400 and above: its changes are rolled back, the answer is sent. */
+class RolledBack extends Error {
+  readonly reply: Reply;
+  constructor(reply: Reply) {
+    super("rolled back");
+    this.reply = reply;
+  }
 }
 
 function viewerOf(service: Service, req: IncomingMessage, route: RouteDef): Viewer | null {

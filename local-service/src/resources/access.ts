@@ -2,22 +2,24 @@
 // is answered 404, as if it did not exist), and some writes are for the database's owner alone (403).
 import type { Context } from "../http/context.ts";
 import { forbidden, notFound } from "../http/errors.ts";
-import type { DatabaseRecord, ItemRecord, MembershipRecord, State, UserRecord } from "../store/records.ts";
+import { itemById } from "../store/items.ts";
+import type { DatabaseRecord, ItemRecord, MembershipRecord, UserRecord } from "../store/records.ts";
+import type { Store } from "../store/store.ts";
 
 export interface DatabaseAccess {
   database: DatabaseRecord;
   membership: MembershipRecord;
 }
 
-export function membershipOf(state: State, databaseId: number, userId: number): MembershipRecord | undefined {
-  return state.memberships.find((m) => m.database_id === databaseId && m.user_id === userId);
+export function membershipOf(store: Store, databaseId: number, userId: number): MembershipRecord | undefined {
+  return store.memberships.find({ database_id: databaseId, user_id: userId });
 }
 
 /** The database with this id if the signed-in user is a member of it; 404 otherwise. */
 export function databaseFor(ctx: Context, databaseId: number): DatabaseAccess {
-  const state = ctx.service.store.state;
-  const database = state.databases.find((d) => d.id === databaseId);
-  const membership = database ? membershipOf(state, database.id, ctx.user.id) : undefined;
+  const store = ctx.service.store;
+  const database = store.databases.get(databaseId);
+  const membership = database ? membershipOf(store, database.id, ctx.user.id) : undefined;
   if (!database || !membership) throw notFound("Database not found.");
   return { database, membership };
 }
@@ -27,10 +29,10 @@ export function requireOwner(access: DatabaseAccess, action: string): void {
 }
 
 export function itemFor(ctx: Context, itemId: number): DatabaseAccess & { item: ItemRecord } {
-  const state = ctx.service.store.state;
-  const item = state.items.find((i) => i.id === itemId);
-  const database = item ? state.databases.find((d) => d.id === item.database_id) : undefined;
-  const membership = database ? membershipOf(state, database.id, ctx.user.id) : undefined;
+  const store = ctx.service.store;
+  const item = itemById(store, itemId);
+  const database = item ? store.databases.get(item.database_id) : undefined;
+  const membership = database ? membershipOf(store, database.id, ctx.user.id) : undefined;
   if (!item || !database || !membership) throw notFound("Item not found.");
   return { item, database, membership };
 }

@@ -14,7 +14,7 @@ function exchange(ctx: Context) {
   const verifier = fields.string("code_verifier", "Code verifier", { required: true });
   fields.check();
   const grant = ctx.service.codes.consume(code as string);
-  const user = grant && ctx.service.store.state.users.find((u) => u.id === grant.user_id);
+  const user = grant ? ctx.service.store.users.get(grant.user_id) : undefined;
   if (!grant || !user) {
     throw badRequest("invalid_grant", "The sign-in code is invalid, used or expired. Sign in again.");
   }

@@ -10,9 +10,9 @@ const MAX_NAME = 100;
 const MAX_PREFIX = 20;
 
 function list(ctx: Context) {
-  const state = ctx.service.store.state;
-  const databases = state.databases.flatMap((database) => {
-    const membership = membershipOf(state, database.id, ctx.user.id);
+  const store = ctx.service.store;
+  const databases = store.databases.all().flatMap((database) => {
+    const membership = membershipOf(store, database.id, ctx.user.id);
     return membership ? [databaseView(database, membership)] : [];
   });
   return { databases };
@@ -22,9 +22,9 @@ function create(ctx: Context) {
   const fields = new Fields(unwrap(ctx.body));
   const name = fields.string("name", "Name", { required: true, max: MAX_NAME });
   fields.check();
-  const state = ctx.service.store.state;
-  const database = addDatabase(state, () => ctx.service.store.nextId(), { name: name as string, owner_id: ctx.user.id }, ctx.service.nowSeconds());
-  return created({ database: databaseView(database, membershipOf(state, database.id, ctx.user.id)!) });
+  const store = ctx.service.store;
+  const database = addDatabase(store, { name: name as string, owner_id: ctx.user.id }, ctx.service.nowSeconds());
+  return created({ database: databaseView(database, membershipOf(store, database.id, ctx.user.id)!) });
 }
 
 function update(ctx: Context) {
@@ -43,13 +43,14 @@ function update(ctx: Context) {
   if (first !== undefined) database.first_item_number = first;
   if (next !== undefined) database.next_item_number = next;
   if (padding !== undefined) database.item_number_padding = padding;
+  ctx.service.store.databases.update(database.id, database);
   return json({ database: databaseView(database, membership) });
 }
 
 function destroy(ctx: Context) {
   const access = databaseFor(ctx, ctx.int("db"));
   requireOwner(access, "delete it");
-  removeDatabase(ctx.service.store.state, access.database.id);
+  removeDatabase(ctx.service.store, access.database.id);
   return noContent();
 }
 

@@ -16,14 +16,12 @@ function identityView(identity: IdentityRecord) {
 }
 
 function list(ctx: Context) {
-  return { identities: ctx.service.store.state.identities.filter((i) => i.user_id === ctx.user.id).map(identityView) };
+  return { identities: ctx.service.store.identities.all({ user_id: ctx.user.id }).map(identityView) };
 }
 
 function destroy(ctx: Context) {
-  const state = ctx.service.store.state;
-  const index = state.identities.findIndex((i) => i.id === ctx.int("id") && i.user_id === ctx.user.id);
-  if (index < 0) throw notFound("Linked account not found.");
-  state.identities.splice(index, 1);
+  const removed = ctx.service.store.identities.deleteWhere({ id: ctx.int("id"), user_id: ctx.user.id });
+  if (removed === 0) throw notFound("Linked account not found.");
   return noContent();
 }
 

@@ -5,17 +5,22 @@
 import type { Context } from "../http/context.ts";
 import { api } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
-import type { ItemRecord, State } from "../store/records.ts";
+import { itemById } from "../store/items.ts";
+import type { ItemRecord } from "../store/records.ts";
+import type { Store } from "../store/store.ts";
 import { databaseFor } from "./access.ts";
 import { itemView } from "./item-view.ts";
 
 export const SORTS = ["name_asc", "name_desc", "item_number_asc", "item_number_desc", "created_at_desc", "updated_at_desc"] as const;
 const MAX_PER_PAGE = 100;
 
-const byName = (a: ItemRecord, b: ItemRecord) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id;
-const byTag = (a: ItemRecord, b: ItemRecord) => a.item_tag.localeCompare(b.item_tag, "en", { numeric: true }) || a.id - b.id;
+/** What ordering needs of a match; the full items are read for the page shown only. */
+type SortKey = Pick<ItemRecord, "id" | "name" | "item_tag" | "created_at" | "updated_at">;
 
-const ORDER: Record<(typeof SORTS)[number], (a: ItemRecord, b: ItemRecord) => number> = {
+const byName = (a: SortKey, b: SortKey) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id;
+const byTag = (a: SortKey, b: SortKey) => a.item_tag.localeCompare(b.item_tag, "en", { numeric: true }) || a.id - b.id;
+
+const ORDER: Record<(typeof SORTS)[number], (a: SortKey, b: SortKey) => number> = {
   name_asc: byName,
   name_desc: (a, b) => byName(b, a),
   item_number_asc: byTag,
@@ -24,15 +29,21 @@ const ORDER: Record<(typeof SORTS)[number], (a: ItemRecord, b: ItemRecord) => nu
   updated_at_desc: (a, b) => b.updated_at - a.updated_at || b.id - a.id,
 };
 
-function matchesText(state: State, item: ItemRecord, words: string[]): boolean {
-  const tags = item.tag_ids.map((id) => state.tags.find((t) => t.id === id)?.name ?? "");
-  const haystack = [item.name, item.sub_text ?? "", item.item_tag, item.notes ?? "", ...tags].join("\n").toLowerCase();
-  return words.every((word) => haystack.includes(word));
+// Every word must occur in the item's name, sub-text, tag, notes or tag names (case-insensitively).
+const HAYSTACK = `fold(i.name || char(10) || coalesce(i.sub_text, '') || char(10) || i.item_tag || char(10) || coalesce(i.notes, '') || char(10) ||
+  coalesce((SELECT group_concat(t.name, char(10)) FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id), ''))`;
+
+function matching(store: Store, databaseId: number, words: string[]): SortKey[] {
+  const conditions = words.map(() => "instr(haystack, ?) > 0").join(" AND ");
+  const sql = `SELECT id, name, item_tag, created_at, updated_at FROM (SELECT i.*, ${HAYSTACK} AS haystack FROM items i WHERE i.database_id = ?)${
+    words.length > 0 ? ` WHERE ${conditions}` : ""
+  }`;
+  return store.items.statement(sql).all(databaseId, ...words) as SortKey[];
 }
 
 /** The row form of an item in search results. */
-function summary(state: State, item: ItemRecord, nowMs: number) {
-  const view = itemView(state, item, nowMs);
+function summary(store: Store, item: ItemRecord, nowMs: number) {
+  const view = itemView(store, item, nowMs);
   const thumb = (item.images.find((i) => i.primary) ?? item.images[0])?.thumb_url ?? null;
   return {
     id: view.id,
@@ -65,11 +76,11 @@ function search(ctx: Context) {
   else if (Array.isArray(filters) && filters.length > 0) fields.errors.push("Filters are not supported by this service.");
   fields.check();
 
-  const state = ctx.service.store.state;
-  const words = text.toLowerCase().split(/\s+/).filter((word) => word !== "");
-  const matches = state.items.filter((item) => item.database_id === database.id && matchesText(state, item, words)).sort(ORDER[sort]);
+  const store = ctx.service.store;
+  const words = [...new Set(text.toLowerCase().split(/\s+/).filter((word) => word !== ""))];
+  const matches = matching(store, database.id, words).sort(ORDER[sort]);
   const nowMs = ctx.service.now();
-  const items = matches.slice((page - 1) * perPage, page * perPage).map((item) => summary(state, item, nowMs));
+  const items = matches.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs));
   return { items, page, per_page: perPage, total_count: matches.length };
 }
 

@@ -1,14 +1,16 @@
 // The wire form of an item (the `item` of GET /items/{id}), built from its record and the records
 // it refers to.
-import type { ItemRecord, ReferenceKind, State, WarrantyRecord } from "../store/records.ts";
+import { categoryView } from "../store/categories.ts";
+import type { ItemRecord, ReferenceKind, WarrantyRecord } from "../store/records.ts";
+import { referenceOf } from "../store/reference-lists.ts";
+import type { Store } from "../store/store.ts";
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 /** How near an expiry counts as soon, and how recent one counts as recent. */
 const WARRANTY_WINDOW_DAYS = 30;
 
-function ref(state: State, kind: ReferenceKind, id: number | null): { id: number; name: string } | null {
-  if (id === null) return null;
-  const record = state.reference_lists[kind].find((r) => r.id === id);
+function ref(store: Store, kind: ReferenceKind, id: number | null): { id: number; name: string } | null {
+  const record = referenceOf(store, kind, id);
   return record ? { id: record.id, name: record.name } : null;
 }
 
@@ -20,15 +22,16 @@ export function warrantyStatus(warranties: WarrantyRecord[], nowMs: number): { s
   return { status, expires_on: latest };
 }
 
-export function itemView(state: State, item: ItemRecord, nowMs: number) {
-  const category = item.category_id === null ? null : (state.categories.find((c) => c.id === item.category_id) ?? null);
-  const warranties = state.warranties.filter((w) => w.item_id === item.id);
+export function itemView(store: Store, item: ItemRecord, nowMs: number) {
+  const categoryRow = item.category_id === null ? undefined : store.categories.get(item.category_id);
+  const category = categoryRow ? categoryView(categoryRow) : null;
+  const warranties = store.warranties.all({ item_id: item.id });
   const warranty = warrantyStatus(warranties, nowMs);
-  const assignee = item.assignee_id === null ? undefined : state.reference_lists.assignees.find((r) => r.id === item.assignee_id);
-  const loan = state.loans.find((l) => l.item_id === item.id && l.returned_on === null);
-  const borrower = loan ? state.reference_lists.borrowers.find((b) => b.id === loan.borrower_id) : undefined;
+  const assignee = referenceOf(store, "assignees", item.assignee_id);
+  const loan = store.loans.find({ item_id: item.id, returned_on: null });
+  const borrower = loan ? referenceOf(store, "borrowers", loan.borrower_id) : undefined;
   const acquisition = item.acquisition;
-  const source = acquisition?.source_id ? state.reference_lists.sources.find((s) => s.id === acquisition.source_id) : undefined;
+  const source = referenceOf(store, "sources", acquisition?.source_id ?? null);
   return {
     id: item.id,
     name: item.name,
@@ -39,23 +42,23 @@ export function itemView(state: State, item: ItemRecord, nowMs: number) {
     category,
     properties: item.properties,
     tags: item.tag_ids.flatMap((id) => {
-      const tag = state.tags.find((t) => t.id === id);
+      const tag = store.tags.get(id);
       return tag ? [{ id: tag.id, name: tag.name, ...(tag.color ? { color: tag.color } : {}) }] : [];
     }),
-    status: ref(state, "statuses", item.status_id),
-    condition: ref(state, "conditions", item.condition_id),
-    location: ref(state, "locations", item.location_id),
-    owner: ref(state, "owners", item.owner_id),
+    status: ref(store, "statuses", item.status_id),
+    condition: ref(store, "conditions", item.condition_id),
+    location: ref(store, "locations", item.location_id),
+    owner: ref(store, "owners", item.owner_id),
     assignee: assignee ? { id: assignee.id, name: assignee.name, type: assignee.type } : null,
     images: item.images,
     primary_image_url: (item.images.find((i) => i.primary) ?? item.images[0])?.url ?? null,
     documents: item.documents,
-    identifiers: state.identifiers
-      .filter((x) => x.item_id === item.id)
-      .map((x) => ({ id: x.id, identifier_type: ref(state, "identifier_types", x.identifier_type_id), identifier: x.identifier })),
+    identifiers: store.identifiers
+      .all({ item_id: item.id })
+      .map((x) => ({ id: x.id, identifier_type: ref(store, "identifier_types", x.identifier_type_id), identifier: x.identifier })),
     warranties: warranties.map((w) => ({
       id: w.id,
-      warranty_type: ref(state, "warranty_types", w.warranty_type_id),
+      warranty_type: ref(store, "warranty_types", w.warranty_type_id),
       expires_on: w.expires_on,
       cost: w.cost,
       notes: w.notes,
@@ -64,7 +67,7 @@ export function itemView(state: State, item: ItemRecord, nowMs: number) {
     effective_warranty_expires_on: warranty.expires_on,
     acquisition: acquisition
       ? {
-          acquisition_type: ref(state, "acquisition_types", acquisition.acquisition_type_id),
+          acquisition_type: ref(store, "acquisition_types", acquisition.acquisition_type_id),
           source: source ? { id: source.id, name: source.name, logo_url: source.logo_url } : null,
           date: acquisition.date,
           cost: acquisition.cost,

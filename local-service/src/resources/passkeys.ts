@@ -33,14 +33,12 @@ function transportsOf(credential: string): string[] | undefined {
 }
 
 function list(ctx: Context) {
-  return { passkeys: ctx.service.store.state.passkeys.filter((p) => p.user_id === ctx.user.id).map(passkeyView) };
+  return { passkeys: ctx.service.store.passkeys.all({ user_id: ctx.user.id }).map(passkeyView) };
 }
 
 function destroy(ctx: Context) {
-  const state = ctx.service.store.state;
-  const index = state.passkeys.findIndex((p) => p.id === ctx.int("id") && p.user_id === ctx.user.id);
-  if (index < 0) throw notFound("Passkey not found.");
-  state.passkeys.splice(index, 1);
+  const removed = ctx.service.store.passkeys.deleteWhere({ id: ctx.int("id"), user_id: ctx.user.id });
+  if (removed === 0) throw notFound("Passkey not found.");
   return noContent();
 }
 
@@ -62,8 +60,8 @@ function registerStart(ctx: Context) {
     timeout: 300000,
     attestation: "none",
     authenticatorSelection: { residentKey: "preferred", userVerification: "preferred" },
-    excludeCredentials: ctx.service.store.state.passkeys
-      .filter((p) => p.user_id === user.id)
+    excludeCredentials: ctx.service.store.passkeys
+      .all({ user_id: user.id })
       .map((p) => {
         const transports = transportsOf(p.credential);
         return { type: "public-key", id: p.credential_id, ...(transports ? { transports } : {}) };
@@ -115,7 +113,7 @@ function registerComplete(ctx: Context) {
   }
   const read = readCredential(text as string, waiting!.challenge);
   if ("problem" in read) fields.errors.push(read.problem);
-  else if (ctx.service.store.state.passkeys.some((p) => p.user_id === ctx.user.id && p.credential_id === read.id)) {
+  else if (ctx.service.store.passkeys.find({ user_id: ctx.user.id, credential_id: read.id })) {
     fields.errors.push("This passkey is already registered.");
   }
   fields.check();
@@ -129,7 +127,7 @@ function registerComplete(ctx: Context) {
     created_at: ctx.service.nowSeconds(),
     last_used_at: null,
   };
-  ctx.service.store.state.passkeys.push(passkey);
+  ctx.service.store.passkeys.insert(passkey);
   return created({ passkey: passkeyView(passkey) });
 }
 

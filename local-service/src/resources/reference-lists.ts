@@ -6,13 +6,13 @@ import { created, json, noContent } from "../http/reply.ts";
 import { api, type RouteDef } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
 import { REFERENCE_KINDS, type ReferenceRecord } from "../store/records.ts";
-import { addReference, findByName, LIST_KINDS, listOf, referenceView, type ListKind } from "../store/reference-lists.ts";
+import { addReference, findByName, LIST_KINDS, listOf, referenceOf, referenceView, type ListKind } from "../store/reference-lists.ts";
 import { databaseFor, type DatabaseAccess } from "./access.ts";
 
 const MAX_NAME = 100;
 
 function recordFor(ctx: Context, kind: ListKind, id: number): { record: ReferenceRecord; access: DatabaseAccess } {
-  const record = ctx.service.store.state.reference_lists[kind.kind].find((r) => r.id === id);
+  const record = referenceOf(ctx.service.store, kind.kind, id);
   if (!record) throw notFound(`${kind.label} not found.`);
   try {
     return { record, access: databaseFor(ctx, record.database_id) };
@@ -30,7 +30,7 @@ function readFields(ctx: Context, kind: ListKind, databaseId: number, current: R
     fields.errors.push("Logo must be the signed id of an uploaded image.");
   }
   if (name) {
-    const same = findByName(ctx.service.store.state, kind.kind, databaseId, name);
+    const same = findByName(ctx.service.store, kind.kind, databaseId, name);
     if (same && same.id !== current?.id) fields.errors.push("Name has already been taken.");
   }
   fields.check();
@@ -40,8 +40,8 @@ function readFields(ctx: Context, kind: ListKind, databaseId: number, current: R
 function list(kind: ListKind) {
   return (ctx: Context) => {
     const { database } = databaseFor(ctx, ctx.int("db"));
-    const state = ctx.service.store.state;
-    return { [kind.kind]: listOf(state, kind.kind, database.id).map((r) => referenceView(state, kind, r)) };
+    const store = ctx.service.store;
+    return { [kind.kind]: listOf(store, kind.kind, database.id).map((r) => referenceView(store, kind, r)) };
   };
 }
 
@@ -49,9 +49,9 @@ function create(kind: ListKind) {
   return (ctx: Context) => {
     const { database } = databaseFor(ctx, ctx.int("db"));
     const { name, type } = readFields(ctx, kind, database.id, null);
-    const state = ctx.service.store.state;
-    const record = addReference(state, () => ctx.service.store.nextId(), kind.kind, database.id, { name: name as string, type: type ?? null }, ctx.service.nowSeconds());
-    return created({ [kind.singular]: referenceView(state, kind, record) });
+    const store = ctx.service.store;
+    const record = addReference(store, kind.kind, database.id, { name: name as string, type: type ?? null }, ctx.service.nowSeconds());
+    return created({ [kind.singular]: referenceView(store, kind, record) });
   };
 }
 
@@ -62,52 +62,28 @@ function update(kind: ListKind) {
     if (name) record.name = name;
     if (type !== undefined) record.type = type;
     if (removeLogo) record.logo_url = null;
-    return json({ [kind.singular]: referenceView(ctx.service.store.state, kind, record) });
+    ctx.service.store.references.update(record.id, record);
+    return json({ [kind.singular]: referenceView(ctx.service.store, kind, record) });
   };
 }
 
-// What deleting an entry does to the records that point at it.
-function detach(ctx: Context, kind: ListKind, record: ReferenceRecord): void {
-  const state = ctx.service.store.state;
-  switch (kind.kind) {
-    case "locations":
-    case "conditions":
-    case "statuses":
-    case "owners":
-    case "assignees": {
-      const field = `${kind.singular}_id` as "location_id" | "condition_id" | "status_id" | "owner_id" | "assignee_id";
-      for (const item of state.items) if (item[field] === record.id) item[field] = null;
-      break;
-    }
-    case "sources":
-      for (const item of state.items) if (item.acquisition?.source_id === record.id) item.acquisition.source_id = null;
-      break;
-    case "acquisition_types":
-      for (const item of state.items) if (item.acquisition?.acquisition_type_id === record.id) item.acquisition.acquisition_type_id = null;
-      break;
-    case "warranty_types":
-      if (state.warranties.some((w) => w.warranty_type_id === record.id)) {
-        throw validationFailed(["Remove the warranties of this type before deleting it."]);
-      }
-      break;
-    case "identifier_types":
-      state.identifiers = state.identifiers.filter((x) => x.identifier_type_id !== record.id);
-      break;
-    case "borrowers":
-      if (state.loans.some((l) => l.borrower_id === record.id && l.returned_on === null)) {
-        throw validationFailed(["This borrower still has an item on loan. Mark it as returned first."]);
-      }
-      state.loans = state.loans.filter((l) => l.borrower_id !== record.id);
-      break;
+// What deleting an entry does to the records that point at it: the foreign keys clear item fields
+// and acquisitions, and take identifiers and loans along; two kinds are refused while in use.
+function refuseInUse(ctx: Context, kind: ListKind, record: ReferenceRecord): void {
+  const store = ctx.service.store;
+  if (kind.kind === "warranty_types" && store.warranties.count({ warranty_type_id: record.id }) > 0) {
+    throw validationFailed(["Remove the warranties of this type before deleting it."]);
+  }
+  if (kind.kind === "borrowers" && store.loans.count({ borrower_id: record.id, returned_on: null }) > 0) {
+    throw validationFailed(["This borrower still has an item on loan. Mark it as returned first."]);
   }
 }
 
 function destroy(kind: ListKind) {
   return (ctx: Context) => {
     const { record } = recordFor(ctx, kind, ctx.int("id"));
-    detach(ctx, kind, record);
-    const records = ctx.service.store.state.reference_lists[kind.kind];
-    records.splice(records.indexOf(record), 1);
+    refuseInUse(ctx, kind, record);
+    ctx.service.store.references.delete(record.id);
     return noContent();
   };
 }
@@ -115,12 +91,11 @@ function destroy(kind: ListKind) {
 function setDefault(kind: ListKind, on: boolean) {
   return (ctx: Context) => {
     const { record } = recordFor(ctx, kind, ctx.int("id"));
+    const store = ctx.service.store;
     if (on) {
-      for (const other of ctx.service.store.state.reference_lists[kind.kind]) {
-        if (other.database_id === record.database_id) other.default = false;
-      }
+      store.references.statement(`UPDATE reference_entries SET "default" = 0 WHERE database_id = ? AND kind = ?`).run(record.database_id, kind.kind);
     }
-    record.default = on;
+    store.references.update(record.id, { default: on });
     return noContent();
   };
 }

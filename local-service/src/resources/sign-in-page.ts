@@ -6,14 +6,16 @@ import type { Context } from "../http/context.ts";
 import { html, redirect } from "../http/reply.ts";
 import { page } from "../http/router.ts";
 import type { UserRecord } from "../store/records.ts";
+import type { Store } from "../store/store.ts";
 
 function accounts(ctx: Context) {
-  return ctx.service.store.state.users.map((u) => ({ name: u.name, email: u.email }));
+  return ctx.service.store.users.all().map((u) => ({ name: u.name, email: u.email }));
 }
 
-export function findUserByEmail(users: UserRecord[], email: string): UserRecord | undefined {
+export function findUserByEmail(store: Store, email: string): UserRecord | undefined {
   const wanted = email.trim().toLowerCase();
-  return users.find((u) => u.email.toLowerCase() === wanted);
+  const candidates = store.users.statement("SELECT * FROM users WHERE email = ? COLLATE NOCASE ORDER BY id").all(email.trim()) as never[];
+  return candidates.map((row) => store.users.record(row)).find((u) => u.email.toLowerCase() === wanted);
 }
 
 function show(ctx: Context) {
@@ -27,7 +29,7 @@ function submit(ctx: Context) {
   if ("errors" in read) return html(problemPage(read.errors), 400);
   const email = (ctx.form.get("account") || ctx.form.get("email") || "").trim();
   if (email === "") return html(signInPage(read.request, accounts(ctx), { error: "Enter your email address." }), 422);
-  const user = findUserByEmail(ctx.service.store.state.users, email);
+  const user = findUserByEmail(ctx.service.store, email);
   if (!user) {
     return html(signInPage(read.request, accounts(ctx), { email, error: `There is no account for ${email}.` }), 422);
   }

@@ -5,15 +5,16 @@ import { databaseFor } from "./access.ts";
 
 function list(ctx: Context) {
   const { database } = databaseFor(ctx, ctx.int("db"));
-  const state = ctx.service.store.state;
-  const tags = state.tags
-    .filter((t) => t.database_id === database.id)
+  const store = ctx.service.store;
+  const counted = store.tags.statement("SELECT count(*) AS n FROM item_tags WHERE tag_id = ?");
+  const tags = store.tags
+    .all({ database_id: database.id })
     .sort((a, b) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }))
     .map((t) => ({
       id: t.id,
       name: t.name,
       ...(t.color ? { color: t.color } : {}),
-      items_count: state.items.filter((i) => i.tag_ids.includes(t.id)).length,
+      items_count: (counted.get(t.id) as { n: number }).n,
     }));
   return { tags };
 }

@@ -52,7 +52,7 @@ function signIn(ctx: Context) {
   const userId = fields.integer("user_id", "User id");
   const startUrl = fields.string("start_url", "Start URL");
   fields.check();
-  const user = email ? findUserByEmail(service.store.state.users, email) : service.store.state.users.find((u) => u.id === userId);
+  const user = email ? findUserByEmail(service.store, email) : userId === undefined ? undefined : service.store.users.get(userId);
   if (!user) throw validationFailed([email || userId !== undefined ? "There is no such user." : "Name the user by email or user_id."]);
 
   let request: { client_id: ClientId; code_challenge: string; return_to?: string; state?: string };

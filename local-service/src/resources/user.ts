@@ -11,7 +11,10 @@ function update(ctx: Context) {
   const name = fields.string("name", "Name", { max: MAX_NAME });
   fields.check();
   const user = ctx.user;
-  if (name) user.name = name;
+  if (name) {
+    user.name = name;
+    ctx.service.store.users.update(user.id, { name });
+  }
   return { user: userView(user) };
 }
 

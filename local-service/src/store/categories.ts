@@ -1,5 +1,6 @@
 // The item categories of the service, the same for every database.
 import type { CategoryField, CategoryRecord } from "./records.ts";
+import type { Store } from "./store.ts";
 
 const text = (name: string, label: string, extra: Partial<CategoryField> = {}): CategoryField => ({
   name,
@@ -111,3 +112,18 @@ export const CATEGORIES: readonly CategoryRecord[] = [
     name_label: "Name",
   },
 ];
+
+/** Writes the categories into a new store, in this order. */
+export function installCategories(store: Store): void {
+  CATEGORIES.forEach((category, position) => store.categories.insert({ ...category, position }));
+}
+
+/** The wire form: members without a value are left out. */
+export function categoryView(category: CategoryRecord): CategoryRecord {
+  const { id, name, icon, fields, warranty_applicable, name_template, name_label } = category;
+  return { id, name, ...(icon ? { icon } : {}), fields, warranty_applicable, name_template, name_label };
+}
+
+export function allCategories(store: Store): CategoryRecord[] {
+  return store.categories.all({}, "position").map(categoryView);
+}

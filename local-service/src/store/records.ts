@@ -1,6 +1,6 @@
-// The service's state: plain records in arrays, referring to each other by id. The whole State is
-// what the JSON snapshot holds. Wire forms (what answers carry) are built from these by the
-// resource modules; nothing here is sent as it stands.
+// The service's records, one per table row (src/store/migrations.ts has the schema), referring to
+// each other by id. Wire forms (what answers carry) are built from these by the resource modules;
+// nothing here is sent as it stands.
 
 /** Unix seconds. */
 export type Timestamp = number;
@@ -79,6 +79,7 @@ export type ReferenceKind = (typeof REFERENCE_KINDS)[number];
 export interface ReferenceRecord {
   id: number;
   database_id: number;
+  kind: ReferenceKind;
   name: string;
   /** Owners, assignees and sources only. */
   type: string | null;
@@ -117,6 +118,7 @@ export interface TagRecord {
 }
 
 export interface AcquisitionRecord {
+  item_id: number;
   acquisition_type_id: number | null;
   source_id: number | null;
   date: string | null;
@@ -145,18 +147,22 @@ export interface DocumentRecord {
 export interface ItemRecord {
   id: number;
   database_id: number;
+  /** The number part of the item tag, as it was given out. */
+  item_number: number;
   item_tag: string;
   name: string;
   sub_text: string | null;
   notes: string | null;
   category_id: string | null;
   properties: { key: string; value: string | null }[];
+  /** From item_tags, in the item's order. */
   tag_ids: number[];
   status_id: number | null;
   condition_id: number | null;
   location_id: number | null;
   owner_id: number | null;
   assignee_id: number | null;
+  /** From acquisitions (one row per item at most). */
   acquisition: AcquisitionRecord | null;
   images: ImageRecord[];
   documents: DocumentRecord[];
@@ -189,47 +195,8 @@ export interface LoanRecord {
   returned_on: string | null;
 }
 
-export const STATE_VERSION = 1;
+/** An item as its own table holds it: tags and acquisition live in their own tables. */
+export type ItemRow = Omit<ItemRecord, "tag_ids" | "acquisition">;
 
-export interface State {
-  version: typeof STATE_VERSION;
-  /** One id sequence for every integer-keyed record, so ids never collide across kinds. */
-  next_id: number;
-  users: UserRecord[];
-  sessions: SessionRecord[];
-  databases: DatabaseRecord[];
-  memberships: MembershipRecord[];
-  passkeys: PasskeyRecord[];
-  identities: IdentityRecord[];
-  reference_lists: Record<ReferenceKind, ReferenceRecord[]>;
-  categories: CategoryRecord[];
-  tags: TagRecord[];
-  items: ItemRecord[];
-  warranties: WarrantyRecord[];
-  identifiers: IdentifierRecord[];
-  loans: LoanRecord[];
-}
-
-export function emptyState(): State {
-  const reference_lists = Object.fromEntries(REFERENCE_KINDS.map((kind) => [kind, []])) as unknown as Record<
-    ReferenceKind,
-    ReferenceRecord[]
-  >;
-  return {
-    version: STATE_VERSION,
-    next_id: 1,
-    users: [],
-    sessions: [],
-    databases: [],
-    memberships: [],
-    passkeys: [],
-    identities: [],
-    reference_lists,
-    categories: [],
-    tags: [],
-    items: [],
-    warranties: [],
-    identifiers: [],
-    loans: [],
-  };
-}
+/** A category as its table holds it (position keeps the service's order). */
+export type CategoryRow = CategoryRecord & { position: number };

@@ -1,6 +1,7 @@
 // The ten per-database reference lists: what sets each apart (type values, default flag, logo, the
 // count it carries), and the operations that items and seeds share with the list endpoints.
-import type { ReferenceKind, ReferenceRecord, State } from "./records.ts";
+import type { ReferenceKind, ReferenceRecord } from "./records.ts";
+import type { Store } from "./store.ts";
 
 export const OWNER_TYPES = ["self", "partner", "child", "parent", "employer", "joint_ownership"] as const;
 export const SOURCE_TYPES = ["retail_store", "ecommerce_store", "family", "friend"] as const;
@@ -14,13 +15,11 @@ export interface ListKind {
   hasDefault: boolean;
   types: readonly string[] | null;
   logo: boolean;
-  /** The count member of the list answer and what it counts. */
-  count: { member: string; of: (state: State, record: ReferenceRecord) => number } | null;
+  /** The count member of the list answer, and the table and column whose rows point at an entry. */
+  count: { member: string; table: string; column: string } | null;
 }
 
-function itemsWith(field: "location_id" | "condition_id" | "status_id" | "owner_id" | "assignee_id") {
-  return { member: "items_count", of: (state: State, r: ReferenceRecord) => state.items.filter((i) => i[field] === r.id).length };
-}
+const itemsWith = (column: string) => ({ member: "items_count", table: "items", column });
 
 export const LIST_KINDS: Record<ReferenceKind, ListKind> = {
   locations: { kind: "locations", singular: "location", label: "Location", hasDefault: true, types: null, logo: false, count: itemsWith("location_id") },
@@ -35,7 +34,7 @@ export const LIST_KINDS: Record<ReferenceKind, ListKind> = {
     hasDefault: false,
     types: SOURCE_TYPES,
     logo: true,
-    count: { member: "acquisitions_count", of: (state, r) => state.items.filter((i) => i.acquisition?.source_id === r.id).length },
+    count: { member: "acquisitions_count", table: "acquisitions", column: "source_id" },
   },
   borrowers: { kind: "borrowers", singular: "borrower", label: "Borrower", hasDefault: false, types: null, logo: false, count: null },
   acquisition_types: {
@@ -45,7 +44,7 @@ export const LIST_KINDS: Record<ReferenceKind, ListKind> = {
     hasDefault: false,
     types: null,
     logo: false,
-    count: { member: "acquisitions_count", of: (state, r) => state.items.filter((i) => i.acquisition?.acquisition_type_id === r.id).length },
+    count: { member: "acquisitions_count", table: "acquisitions", column: "acquisition_type_id" },
   },
   warranty_types: {
     kind: "warranty_types",
@@ -54,7 +53,7 @@ export const LIST_KINDS: Record<ReferenceKind, ListKind> = {
     hasDefault: false,
     types: null,
     logo: false,
-    count: { member: "warranties_count", of: (state, r) => state.warranties.filter((w) => w.warranty_type_id === r.id).length },
+    count: { member: "warranties_count", table: "warranties", column: "warranty_type_id" },
   },
   identifier_types: {
     kind: "identifier_types",
@@ -63,48 +62,59 @@ export const LIST_KINDS: Record<ReferenceKind, ListKind> = {
     hasDefault: false,
     types: null,
     logo: false,
-    count: { member: "identifiers_count", of: (state, r) => state.identifiers.filter((x) => x.identifier_type_id === r.id).length },
+    count: { member: "identifiers_count", table: "identifiers", column: "identifier_type_id" },
   },
 };
 
+const byName = (a: ReferenceRecord, b: ReferenceRecord) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id;
+
 /** The list in the service's order: by name, case-insensitively, then by id. */
-export function listOf(state: State, kind: ReferenceKind, databaseId: number): ReferenceRecord[] {
-  return state.reference_lists[kind]
-    .filter((r) => r.database_id === databaseId)
-    .sort((a, b) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id);
+export function listOf(store: Store, kind: ReferenceKind, databaseId: number): ReferenceRecord[] {
+  return store.references.all({ database_id: databaseId, kind }).sort(byName);
 }
 
-export function findByName(state: State, kind: ReferenceKind, databaseId: number, name: string): ReferenceRecord | undefined {
+export function findByName(store: Store, kind: ReferenceKind, databaseId: number, name: string): ReferenceRecord | undefined {
   const wanted = name.trim().toLocaleLowerCase("en");
-  return state.reference_lists[kind].find((r) => r.database_id === databaseId && r.name.toLocaleLowerCase("en") === wanted);
+  return store.references.all({ database_id: databaseId, kind }).find((r) => r.name.toLocaleLowerCase("en") === wanted);
 }
 
-export function referenceView(state: State, kind: ListKind, record: ReferenceRecord): Record<string, unknown> {
+/** The entry with this id if it belongs to the list `kind`. */
+export function referenceOf(store: Store, kind: ReferenceKind, id: number | null): ReferenceRecord | undefined {
+  if (id === null) return undefined;
+  const record = store.references.get(id);
+  return record && record.kind === kind ? record : undefined;
+}
+
+export function countOf(store: Store, kind: ListKind, record: ReferenceRecord): number {
+  if (!kind.count) return 0;
+  const { table, column } = kind.count;
+  return (store.references.statement(`SELECT count(*) AS n FROM "${table}" WHERE "${column}" = ?`).get(record.id) as { n: number }).n;
+}
+
+export function referenceView(store: Store, kind: ListKind, record: ReferenceRecord): Record<string, unknown> {
   const view: Record<string, unknown> = { id: record.id, name: record.name };
   if (kind.types) view.type = record.type;
   if (kind.logo) view.logo_url = record.logo_url;
   if (kind.hasDefault) view.default = record.default;
-  if (kind.count) view[kind.count.member] = kind.count.of(state, record);
+  if (kind.count) view[kind.count.member] = countOf(store, kind, record);
   return view;
 }
 
 export function addReference(
-  state: State,
-  nextId: () => number,
+  store: Store,
   kind: ReferenceKind,
   databaseId: number,
   fields: { name: string; type?: string | null; logo_url?: string | null; default?: boolean },
   now: number,
 ): ReferenceRecord {
-  const record: ReferenceRecord = {
-    id: nextId(),
+  return store.references.insert({
+    id: store.nextId(),
     database_id: databaseId,
+    kind,
     name: fields.name,
     type: fields.type ?? null,
     logo_url: fields.logo_url ?? null,
     default: fields.default ?? false,
     created_at: now,
-  };
-  state.reference_lists[kind].push(record);
-  return record;
+  });
 }

@@ -1,8 +1,11 @@
-// A compact way to write seed data: names instead of ids, items numbered by their database.
-import { CATEGORIES } from "./categories.ts";
+// A compact way to write seed data: names instead of ids, items numbered by their database. It
+// writes through the store like any request does.
+import { installCategories } from "./categories.ts";
 import { addDatabase, addMember, formatItemTag } from "./databases.ts";
-import { emptyState, type DatabaseRecord, type ReferenceKind, type Role, type State, type UserRecord } from "./records.ts";
+import { addItem } from "./items.ts";
+import type { DatabaseRecord, ReferenceKind, Role, UserRecord } from "./records.ts";
 import { addReference, findByName } from "./reference-lists.ts";
+import type { Store } from "./store.ts";
 
 export interface SeedItem {
   name: string;
@@ -25,47 +28,48 @@ export interface SeedItem {
 }
 
 export class SeedBuilder {
-  readonly state: State = emptyState();
+  readonly store: Store;
   readonly base: number;
 
-  constructor(base: number) {
+  constructor(store: Store, base: number) {
+    this.store = store;
     this.base = base;
-    this.state.categories = structuredClone([...CATEGORIES]);
+    installCategories(store);
   }
 
-  private nextId = (): number => this.state.next_id++;
+  private nextId = (): number => this.store.nextId();
 
   user(name: string, email: string): UserRecord {
-    const user: UserRecord = { id: this.nextId(), name, email, created_at: this.base };
-    this.state.users.push(user);
-    return user;
+    return this.store.users.insert({ id: this.nextId(), name, email, created_at: this.base });
   }
 
   identity(user: UserRecord, provider: string, email: string | null): void {
-    this.state.identities.push({ id: this.nextId(), user_id: user.id, provider, email, created_at: this.base, last_signed_in_at: this.base + 3600 });
+    this.store.identities.insert({ id: this.nextId(), user_id: user.id, provider, email, created_at: this.base, last_signed_in_at: this.base + 3600 });
   }
 
   database(owner: UserRecord, name: string, prefix: string, padding = 4): DatabaseRecord {
-    return addDatabase(this.state, this.nextId, { name, owner_id: owner.id, item_number_prefix: prefix, item_number_padding: padding }, this.base);
+    return addDatabase(this.store, { name, owner_id: owner.id, item_number_prefix: prefix, item_number_padding: padding }, this.base);
   }
 
   member(database: DatabaseRecord, user: UserRecord, role: Role): void {
-    addMember(this.state, this.nextId, database.id, user.id, role, this.base);
+    addMember(this.store, database.id, user.id, role, this.base);
   }
 
   /** Adds an entry to a list; `default` marks it as the list's default. */
   ref(database: DatabaseRecord, kind: ReferenceKind, name: string, extra: { type?: string; default?: boolean } = {}): number {
-    if (extra.default) for (const r of this.state.reference_lists[kind]) if (r.database_id === database.id) r.default = false;
-    return addReference(this.state, this.nextId, kind, database.id, { name, ...extra }, this.base).id;
+    if (extra.default) {
+      this.store.references.statement(`UPDATE reference_entries SET "default" = 0 WHERE database_id = ? AND kind = ?`).run(database.id, kind);
+    }
+    return addReference(this.store, kind, database.id, { name, ...extra }, this.base).id;
   }
 
   tag(database: DatabaseRecord, name: string, color: string | null = null): void {
-    this.state.tags.push({ id: this.nextId(), database_id: database.id, name, color });
+    this.store.tags.insert({ id: this.nextId(), database_id: database.id, name, color });
   }
 
   private refId(database: DatabaseRecord, kind: ReferenceKind, name: string | undefined): number | null {
     if (name === undefined) return null;
-    const record = findByName(this.state, kind, database.id, name);
+    const record = findByName(this.store, kind, database.id, name);
     if (!record) throw new Error(`seed: no ${kind} entry ${name} in ${database.name}`);
     return record.id;
   }
@@ -73,15 +77,17 @@ export class SeedBuilder {
   item(database: DatabaseRecord, seed: SeedItem): void {
     const id = this.nextId();
     const number = database.next_item_number++;
+    this.store.databases.update(database.id, { next_item_number: database.next_item_number });
     const tagIds = (seed.tags ?? []).map((name) => {
-      const tag = this.state.tags.find((t) => t.database_id === database.id && t.name === name);
+      const tag = this.store.tags.find({ database_id: database.id, name });
       if (!tag) throw new Error(`seed: no tag ${name} in ${database.name}`);
       return tag.id;
     });
     const added = this.base + (seed.added ?? number * 86_400);
-    this.state.items.push({
+    addItem(this.store, {
       id,
       database_id: database.id,
+      item_number: number,
       item_tag: formatItemTag(database.item_number_prefix, number, database.item_number_padding),
       name: seed.name,
       sub_text: seed.sub_text ?? null,
@@ -96,6 +102,7 @@ export class SeedBuilder {
       assignee_id: this.refId(database, "assignees", seed.assignee),
       acquisition: seed.acquisition
         ? {
+            item_id: id,
             acquisition_type_id: this.refId(database, "acquisition_types", seed.acquisition.type),
             source_id: this.refId(database, "sources", seed.acquisition.source),
             date: seed.acquisition.date ?? null,
@@ -110,7 +117,7 @@ export class SeedBuilder {
       updated_at: added,
     });
     for (const w of seed.warranties ?? []) {
-      this.state.warranties.push({
+      this.store.warranties.insert({
         id: this.nextId(),
         item_id: id,
         warranty_type_id: this.refId(database, "warranty_types", w.type),
@@ -120,10 +127,10 @@ export class SeedBuilder {
       });
     }
     for (const x of seed.identifiers ?? []) {
-      this.state.identifiers.push({ id: this.nextId(), item_id: id, identifier_type_id: this.refId(database, "identifier_types", x.type), identifier: x.value });
+      this.store.identifiers.insert({ id: this.nextId(), item_id: id, identifier_type_id: this.refId(database, "identifier_types", x.type), identifier: x.value });
     }
     if (seed.loan) {
-      this.state.loans.push({
+      this.store.loans.insert({
         id: this.nextId(),
         item_id: id,
         borrower_id: this.refId(database, "borrowers", seed.loan.borrower) as number,

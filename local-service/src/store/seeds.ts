@@ -1,7 +1,7 @@
 // The data a new data folder starts with: `test`, small and the same on every run, and `demo`, a
 // household catalogue to show the app with.
-import type { State } from "./records.ts";
 import { SeedBuilder, type SeedItem } from "./seed-builder.ts";
+import type { Store } from "./store.ts";
 
 export const SEED_NAMES = ["demo", "test"] as const;
 export type SeedName = (typeof SEED_NAMES)[number];
@@ -9,16 +9,18 @@ export type SeedName = (typeof SEED_NAMES)[number];
 /** The base time of the test seed: every timestamp in it is fixed. */
 export const TEST_SEED_TIME = 1_700_000_000;
 
-export function seedState(name: SeedName, now: number): State {
-  return name === "test" ? testSeed() : demoSeed(now);
+/** Writes the seed into an empty store. */
+export function seedStore(store: Store, name: SeedName, now: number): void {
+  if (name === "test") testSeed(store);
+  else demoSeed(store, now);
 }
 
 /**
  * Users: Ada (ada@example.test) owns "Ada's home", where Ben is an editor; Ben (ben@example.test)
  * owns "Ben's workshop"; Cleo (cleo@example.test) has no database.
  */
-function testSeed(): State {
-  const b = new SeedBuilder(TEST_SEED_TIME);
+function testSeed(store: Store): void {
+  const b = new SeedBuilder(store, TEST_SEED_TIME);
   const ada = b.user("Ada Lovelace", "ada@example.test");
   const ben = b.user("Ben Okafor", "ben@example.test");
   b.user("Cleo Diaz", "cleo@example.test");
@@ -61,7 +63,6 @@ function testSeed(): State {
 
   const workshop = b.database(ben, "Ben's workshop", "WS-", 3);
   b.item(workshop, { name: "Cordless drill", category: "tool" });
-  return b.state;
 }
 
 const DAY = 86_400;
@@ -75,8 +76,8 @@ function day(now: number, days: number): string {
  * Users: Robin (robin@example.com) owns "Home" and "Collections"; Sam (sam@example.com) owns
  * "Workshop" and edits "Home"; Alex (alex@example.com) has no database yet.
  */
-function demoSeed(now: number): State {
-  const b = new SeedBuilder(now - 400 * DAY);
+function demoSeed(store: Store, now: number): void {
+  const b = new SeedBuilder(store, now - 400 * DAY);
   const robin = b.user("Robin Vale", "robin@example.com");
   const sam = b.user("Sam Vale", "sam@example.com");
   b.user("Alex Kim", "alex@example.com");
@@ -189,5 +190,4 @@ function demoSeed(now: number): State {
   tools.forEach((tool, i) =>
     b.item(workshop, { location: "Workbench", owner: "Sam", acquisition: { type: "Purchase", source: "Hardware Depot", date: day(now, -390 + i * 40) }, ...tool, category: "tool", added: (i + 1) * 33 * DAY }),
   );
-  return b.state;
 }
