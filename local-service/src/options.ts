@@ -9,11 +9,11 @@ export interface ServiceOptions {
   host: string;
   /** 0 lets the system choose a free port. */
   port: number;
-  /** Folder of the JSON snapshot; null keeps everything in memory. */
+  /** Folder of the database and stored files; null keeps everything in memory. */
   dataDir: string | null;
-  /** The seed of a data folder that has no snapshot yet. */
+  /** The seed of a data folder that has no database yet. */
   seed: SeedName;
-  /** Ignore an existing snapshot and seed afresh. */
+  /** Delete an existing database and seed afresh. */
   fresh: boolean;
   /** Origins of the website: allowed as web sign-in return addresses and for CORS with credentials. */
   websiteOrigins: string[];
@@ -118,10 +118,10 @@ export const USAGE = `Usage: local-service [options]
 
   --port N              port to listen on (env LOCAL_BACKEND_PORT; default ${DEFAULT_PORT}; 0 picks a free one)
   --host ADDRESS        address to listen on (default 127.0.0.1)
-  --data DIR            folder of the state snapshot (env LOCAL_SERVICE_DATA_DIR;
+  --data DIR            folder of the database and stored files (env LOCAL_SERVICE_DATA_DIR;
                         default $XDG_DATA_HOME/io.trovena.local-service)
   --seed demo|test      data of a new data folder (env LOCAL_SERVICE_SEED; default demo)
-  --fresh               ignore the existing snapshot and seed afresh
+  --fresh               delete the database and seed afresh
   --website-origin URL  a website origin (repeatable; env LOCAL_SERVICE_WEBSITE_ORIGINS, comma-separated);
                         replaces the default list (127.0.0.1/localhost on ports 4173 and 3810, and
                         TROVENA_WEBSITE_ORIGIN)
