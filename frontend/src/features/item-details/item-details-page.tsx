@@ -48,7 +48,7 @@ function ItemDetails({ itemId }: { itemId: number }) {
   const { duplicate, remove, returnLoan } = useItemActions(database.id, itemId, item);
   const returningLoanId = returnLoan.isPending ? (returnLoan.variables?.id ?? null) : null;
 
-  const closeEditor = useCallback(() => setOpenEditor(null), []);
+  const closeEditor = useCallback((key: ItemEditorKey) => setOpenEditor((current) => (current === key ? null : current)), []);
   const onSaved = useCallback(
     (key: ItemEditorKey) => void refresh(queryClient, database.id, itemId, key === "loan"),
     [queryClient, database.id, itemId],

@@ -6,7 +6,8 @@ import type { ItemEditorKey } from "./item-editor-key";
 interface ItemEditorsProps {
   item: Item;
   openEditor: ItemEditorKey | null;
-  onClose: () => void;
+  /** Closes `key` only when it is still the open editor: a late save must not close another one. */
+  onClose: (key: ItemEditorKey) => void;
   onSaved: (key: ItemEditorKey) => void;
 }
 
@@ -21,7 +22,7 @@ export function ItemEditors({ item, openEditor, onClose, onSaved }: ItemEditorsP
         if (!editor) return null;
         return (
           <Suspense key={key} fallback={null}>
-            <editor.Component item={item} open={openEditor === key} onClose={onClose} onSaved={() => onSaved(key)} />
+            <editor.Component item={item} open={openEditor === key} onClose={() => onClose(key)} onSaved={() => onSaved(key)} />
           </Suspense>
         );
       })}

@@ -1,0 +1,53 @@
+import { queryOptions } from "@tanstack/react-query";
+import {
+  acquisitionTypesApi,
+  assigneesApi,
+  borrowersApi,
+  categoriesApi,
+  conditionsApi,
+  fieldValuesApi,
+  identifierTypesApi,
+  locationsApi,
+  ownersApi,
+  sourcesApi,
+  statusesApi,
+  tagsApi,
+  warrantyTypesApi,
+} from "@/api";
+
+// The lists the editors offer, under the keys every screen shares; each entry holds the list itself.
+const lists = {
+  locations: (db: number) => locationsApi.list(db).then((a) => a.locations),
+  conditions: (db: number) => conditionsApi.list(db).then((a) => a.conditions),
+  statuses: (db: number) => statusesApi.list(db).then((a) => a.statuses),
+  owners: (db: number) => ownersApi.list(db).then((a) => a.owners),
+  assignees: (db: number) => assigneesApi.list(db).then((a) => a.assignees),
+  borrowers: (db: number) => borrowersApi.list(db).then((a) => a.borrowers),
+  sources: (db: number) => sourcesApi.list(db).then((a) => a.sources),
+  "acquisition-types": (db: number) => acquisitionTypesApi.list(db).then((a) => a.acquisition_types),
+  "warranty-types": (db: number) => warrantyTypesApi.list(db).then((a) => a.warranty_types),
+  "identifier-types": (db: number) => identifierTypesApi.list(db).then((a) => a.identifier_types),
+  tags: (db: number) => tagsApi.list(db).then((a) => a.tags),
+};
+
+export type ReferenceListName = keyof typeof lists;
+
+export function referenceListQuery<K extends ReferenceListName>(name: K, db: number, enabled: boolean) {
+  return queryOptions({
+    queryKey: [name, db] as const,
+    queryFn: () => lists[name](db) as ReturnType<(typeof lists)[K]>,
+    enabled,
+  });
+}
+
+export function categoryFieldValuesQuery(db: number, categoryId: string | null, enabled: boolean) {
+  return queryOptions({
+    queryKey: ["category-field-values", db, categoryId ?? "none"] as const,
+    queryFn: async () => (await fieldValuesApi.listForCategory(db, categoryId ?? "none")).values_by_field,
+    enabled: enabled && categoryId !== null,
+  });
+}
+
+export function categoriesQuery() {
+  return queryOptions({ queryKey: ["categories"] as const, queryFn: async () => (await categoriesApi.list()).categories });
+}
