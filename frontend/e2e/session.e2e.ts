@@ -77,6 +77,14 @@ async function signIn(page: Page, email: string) {
 
 const pathOf = (page: Page) => new URL(page.url()).pathname;
 
+/** The focused element's label or text, or "body". */
+const focusedName = (page: Page) =>
+  page.evaluate(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) return "body";
+    return active.getAttribute("aria-label") ?? active.textContent?.trim() ?? active.tagName;
+  });
+
 describe("the website signed in against the local service", () => {
   let cleo: { context: BrowserContext; page: Page };
 
@@ -173,6 +181,32 @@ describe("the website signed in against the local service", () => {
     await drawer.waitFor({ state: "detached" });
   });
 
+  it("keeps the focus inside the user settings and gives it back to the account menu on closing", async () => {
+    const { page } = cleo;
+    const menu = page.getByRole("button", { name: "Account menu" });
+    await menu.click();
+    await page.getByRole("menuitem", { name: "User settings" }).click();
+    const drawer = page.getByRole("dialog", { name: "User settings" });
+    await drawer.getByRole("textbox", { name: "Name" }).waitFor();
+    const inside = () => page.evaluate(() => document.querySelector("[data-slot=drawer-panel]")!.contains(document.activeElement));
+    await drawer.getByRole("button", { name: "Save changes" }).focus();
+    for (const key of ["Tab", "Shift+Tab", "Shift+Tab"]) {
+      await page.keyboard.press(key);
+      expect(await inside()).toBe(true);
+    }
+    expect(await page.locator("[data-slot=sidebar]").getAttribute("data-state")).toBe("collapsed");
+
+    await drawer.getByRole("button", { name: "Add passkey" }).click();
+    const dialog = page.getByRole("dialog", { name: "Add a passkey" });
+    await dialog.getByRole("button", { name: "Cancel" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await expect.poll(() => focusedName(page), { timeout: 5000 }).toBe("Add passkey");
+
+    await page.keyboard.press("Escape");
+    await drawer.waitFor({ state: "detached" });
+    await expect.poll(() => focusedName(page), { timeout: 5000 }).toBe("Account menu");
+  });
+
   it("signs out: the service's session ends and the next visit starts the sign-in again", async () => {
     const { page, context } = cleo;
     await page.getByRole("button", { name: "Account menu" }).click();
@@ -201,6 +235,33 @@ describe("the website signed in against the local service", () => {
     await page.keyboard.type("e");
     await page.keyboard.press("Enter");
     await page.waitForURL(`**${home}/items?q=e`);
+    await context.close();
+  });
+
+  it("keeps Escape for the passkey dialog while the registration is under way", async () => {
+    const { page, context } = await newPage();
+    await signIn(page, "ben@example.test");
+    await page.getByRole("link", { name: /Ben's workshop/ }).click();
+    await page.waitForURL(/\/databases\/\d+$/);
+    // The service holds its answer to the registration's first step while the test presses Escape.
+    const held = await context.request.post(`${api}/__control/next`, {
+      data: { path: "/api/v1/passkeys/register/start", delay_ms: 60_000 },
+    });
+    expect(held.status()).toBe(201);
+    await page.getByRole("button", { name: "Account menu" }).click();
+    await page.getByRole("menuitem", { name: "User settings" }).click();
+    const drawer = page.locator("[data-slot=drawer]");
+    await page.getByRole("dialog", { name: "User settings" }).getByRole("button", { name: "Add passkey" }).click();
+    const dialog = page.getByRole("dialog", { name: "Add a passkey" });
+    await dialog.getByRole("textbox", { name: "Name" }).fill("Waiting key");
+    const sent = page.waitForRequest((request) => request.url().endsWith("/passkeys/register/start"));
+    await dialog.getByRole("button", { name: "Add passkey" }).click();
+    await sent;
+    await dialog.getByRole("button", { name: "Waiting…" }).waitFor();
+    await page.waitForFunction(() => document.activeElement === document.body);
+    await page.keyboard.press("Escape");
+    expect(await dialog.isVisible()).toBe(true);
+    expect(await drawer.getAttribute("data-state")).toBe("open");
     await context.close();
   });
 });

@@ -2,6 +2,7 @@ import type { ComponentProps } from "react";
 import { AlertDialog as AlertDialogPrimitive } from "@base-ui/react/alert-dialog";
 import { cn } from "@/lib/utils";
 import { Button } from "./button";
+import { FocusOriginProbe, useDialogFocusReturn } from "./focus-return";
 
 type WithClassName<P> = Omit<P, "className"> & { className?: string };
 
@@ -34,7 +35,8 @@ export interface AlertDialogContentProps extends WithClassName<ComponentProps<ty
   size?: "default" | "sm";
 }
 
-export function AlertDialogContent({ size = "default", className, ...props }: AlertDialogContentProps) {
+export function AlertDialogContent({ size = "default", className, children, finalFocus, ...props }: AlertDialogContentProps) {
+  const focusReturn = useDialogFocusReturn(finalFocus);
   return (
     <AlertDialogPortal>
       <AlertDialogOverlay />
@@ -51,8 +53,12 @@ export function AlertDialogContent({ size = "default", className, ...props }: Al
             "transition-[opacity,scale] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0",
             className,
           )}
+          finalFocus={focusReturn.finalFocus}
           {...props}
-        />
+        >
+          <FocusOriginProbe origin={focusReturn.origin} />
+          {children}
+        </AlertDialogPrimitive.Popup>
       </AlertDialogPrimitive.Viewport>
     </AlertDialogPortal>
   );

@@ -3,6 +3,7 @@ import { Dialog as DialogPrimitive } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
 import { cn } from "@/lib/utils";
 import { Button } from "./button";
+import { FocusOriginProbe, useDialogFocusReturn } from "./focus-return";
 
 type WithClassName<P> = Omit<P, "className"> & { className?: string };
 
@@ -40,7 +41,8 @@ export interface DialogContentProps extends WithClassName<ComponentProps<typeof 
   showCloseButton?: boolean;
 }
 
-export function DialogContent({ showCloseButton = true, className, children, ...props }: DialogContentProps) {
+export function DialogContent({ showCloseButton = true, className, children, finalFocus, ...props }: DialogContentProps) {
+  const focusReturn = useDialogFocusReturn(finalFocus);
   return (
     <DialogPortal>
       <DialogOverlay />
@@ -55,8 +57,10 @@ export function DialogContent({ showCloseButton = true, className, children, ...
             "transition-[opacity,scale] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0",
             className,
           )}
+          finalFocus={focusReturn.finalFocus}
           {...props}
         >
+          <FocusOriginProbe origin={focusReturn.origin} />
           {children}
           {showCloseButton ? (
             <DialogPrimitive.Close

@@ -4,6 +4,8 @@ import { X } from "lucide-react";
 import { cn } from "@/lib/utils";
 import { Button } from "./button";
 import { useEscapeStack } from "./escape-stack";
+import { captureFocusOrigin, focusReturnTarget } from "./focus-return";
+import { useFocusTrap } from "./focus-trap";
 import { useScrollLock } from "./scroll-lock";
 
 /** How long the slide in or out takes; a closing drawer unmounts after it. */
@@ -70,7 +72,7 @@ export function Drawer({
   const rendered = phase !== "closed";
   const shown = phase === "open";
   const panelRef = useRef<HTMLDivElement>(null);
-  const returnFocus = useRef<HTMLElement | null>(null);
+  const focusOrigin = useRef<HTMLElement[] | null>(null);
   const titleId = useId();
   const descriptionId = useId();
   const onOpenChangeRef = useRef(onOpenChange);
@@ -78,17 +80,24 @@ export function Drawer({
 
   useScrollLock(rendered);
   useEscapeStack(() => onOpenChangeRef.current(false), rendered);
+  useFocusTrap(panelRef, open);
 
+  // The opener is remembered as the drawer opens (a reopening during the close keeps the first one)
+  // and gets the focus back when it closes.
   useEffect(() => {
     if (open) {
-      if (returnFocus.current === null && document.activeElement instanceof HTMLElement) {
-        returnFocus.current = document.activeElement;
-      }
+      focusOrigin.current ??= captureFocusOrigin();
       return;
     }
-    const element = returnFocus.current;
-    returnFocus.current = null;
-    element?.focus({ preventScroll: true });
+    const origin = focusOrigin.current;
+    focusOrigin.current = null;
+    if (origin === null) return;
+    // Unless the closing action itself moved the focus elsewhere (such as into a dialog).
+    const panel = panelRef.current;
+    const active = document.activeElement;
+    if (active === null || active === document.body || panel?.contains(active)) {
+      focusReturnTarget(origin, panel)?.focus({ preventScroll: true });
+    }
   }, [open]);
 
   useEffect(() => {

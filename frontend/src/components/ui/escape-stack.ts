@@ -1,15 +1,16 @@
 import { useEffect, useRef } from "react";
+import { dialogPopupOpen, insidePopup, menuPopupOpen } from "./open-popups";
 
 // Close functions of the open drawers, newest last. Escape closes only the newest.
 const entries: (() => void)[] = [];
 let listenerInstalled = false;
 
-/** Escape pressed inside a dialog or menu popup belongs to that popup, not to the drawer below it. */
+/**
+ * Escape belongs to a dialog or menu that is open, wherever the focus is: a control that became
+ * disabled while busy leaves the focus on the body, and the drawer below must not close then.
+ */
 function ownedByPopup(target: EventTarget | null): boolean {
-  return (
-    target instanceof Element &&
-    target.closest('[data-slot="dialog-content"], [data-slot="alert-dialog-content"], [role="menu"]') !== null
-  );
+  return dialogPopupOpen() || menuPopupOpen() || insidePopup(target);
 }
 
 function onKeyDown(event: KeyboardEvent): void {

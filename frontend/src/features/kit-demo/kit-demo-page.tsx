@@ -1,5 +1,5 @@
 // A page of kit parts for the website tests' build only.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Trash2 } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, DialogTrigger } from "@/components/ui/dialog";
@@ -26,6 +26,26 @@ export function KitDemoPage() {
   const [secondOpen, setSecondOpen] = useState(false);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [lastAction, setLastAction] = useState("none");
+  const [slowConfirmOpen, setSlowConfirmOpen] = useState(false);
+  const [slowBusy, setSlowBusy] = useState(false);
+  const [innerOpen, setInnerOpen] = useState(false);
+
+  const slowPending = useRef(false);
+
+  // A confirmation that stays open and busy until the test releases it.
+  const confirmSlowly = () => {
+    slowPending.current = true;
+    setSlowBusy(true);
+    const finish = new Promise<void>((resolve) => {
+      (window as unknown as { releaseKitDemo?: () => void }).releaseKitDemo = resolve;
+    });
+    void finish.then(() => {
+      slowPending.current = false;
+      setSlowBusy(false);
+      setSlowConfirmOpen(false);
+      setLastAction("slow confirm");
+    });
+  };
 
   return (
     <main className="mx-auto flex max-w-2xl flex-col gap-6 p-6">
@@ -52,6 +72,14 @@ export function KitDemoPage() {
             <>
               <PopoverMenuLabel>Actions</PopoverMenuLabel>
               <PopoverMenuItem onSelect={() => setLastAction("rename")}>Rename</PopoverMenuItem>
+              <PopoverMenuItem
+                onSelect={() => {
+                  close();
+                  setDrawerOpen(true);
+                }}
+              >
+                Edit in drawer
+              </PopoverMenuItem>
               <PopoverMenuSub>
                 <PopoverMenuSubTrigger>Move to</PopoverMenuSubTrigger>
                 <PopoverMenuSubContent>
@@ -87,8 +115,39 @@ export function KitDemoPage() {
         description="A drawer of the kit."
         footer={<Button onClick={() => setSecondOpen(true)}>Open second drawer</Button>}
       >
-        <Input aria-label="Drawer field" placeholder="Type here" />
+        <div className="flex flex-col gap-3">
+          <Input aria-label="Drawer field" placeholder="Type here" />
+          <div className="flex flex-wrap gap-2">
+            <Button variant="outline" onClick={() => setSlowConfirmOpen(true)}>
+              Confirm slowly
+            </Button>
+            <Button variant="outline" onClick={() => setInnerOpen(true)}>
+              Open inner dialog
+            </Button>
+          </div>
+        </div>
       </Drawer>
+      <ConfirmDialog
+        open={slowConfirmOpen}
+        onOpenChange={(next) => {
+          if (!next && slowPending.current) return;
+          setSlowConfirmOpen(next);
+        }}
+        title="Archive this item?"
+        confirmLabel="Archive"
+        busy={slowBusy}
+        onConfirm={confirmSlowly}
+      />
+      <Dialog open={innerOpen} onOpenChange={setInnerOpen}>
+        <DialogContent>
+          <DialogHeader>
+            <DialogTitle>Inner dialog</DialogTitle>
+            <DialogDescription>Opened from the drawer.</DialogDescription>
+          </DialogHeader>
+          <Input aria-label="Inner field" />
+          <DialogFooter showCloseButton />
+        </DialogContent>
+      </Dialog>
       <Drawer open={secondOpen} onOpenChange={setSecondOpen} title="Second drawer" width="sm">
         <p>On top of the first.</p>
       </Drawer>
