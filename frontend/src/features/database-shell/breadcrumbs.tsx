@@ -33,7 +33,7 @@ export function breadcrumbTrail(pathname: string, databaseId: number, itemTag: s
   for (let i = 0; i < segments.length; i += 1) {
     const segment = segments[i]!;
     address += `/${segment}`;
-    let label = SEGMENT_LABELS[segment];
+    let label = SEGMENT_LABELS.get(segment);
     if (label === undefined && segments[i - 1] === "items" && /^\d+$/.test(segment)) {
       label = itemTag ? `Item ${itemTag}` : "Item";
     }

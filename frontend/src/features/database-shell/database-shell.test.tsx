@@ -36,6 +36,12 @@ describe("breadcrumbs", () => {
     ["/databases/4/settings/assignees", null, [["Settings", "/databases/4/settings"], ["Assignees", "/databases/4/settings/assignees"]]],
     ["/databases/4/settings/acquisition-types", null, [["Settings", "/databases/4/settings"], ["Acquisition Types", "/databases/4/settings/acquisition-types"]]],
     ["/databases/4/settings/nowhere/members", null, [["Settings", "/databases/4/settings"]]],
+    // Segments that name members every object inherits are no labels either.
+    ["/databases/4/items/__proto__", null, [["Items", "/databases/4/items"]]],
+    ["/databases/4/items/constructor", null, [["Items", "/databases/4/items"]]],
+    ["/databases/4/settings/toString", null, [["Settings", "/databases/4/settings"]]],
+    ["/databases/4/hasOwnProperty/items", null, []],
+    ["/databases/4/__proto__", null, []],
   ])("%s (cached tag %s)", (path, tag, crumbs) => {
     expect(breadcrumbTrail(path, 4, tag).map((crumb) => [crumb.label, crumb.to])).toStrictEqual(crumbs);
   });

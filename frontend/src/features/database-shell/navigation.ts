@@ -62,9 +62,9 @@ export function settingsEntries(databaseId: number): NavEntry[] {
   });
 }
 
-/** Breadcrumb labels by path segment. */
-export const SEGMENT_LABELS: Record<string, string> = {
-  items: "Items",
-  settings: "Settings",
-  ...Object.fromEntries(SETTINGS_PAGES.map(([segment, label]) => [segment, label])),
-};
+/** Breadcrumb labels by path segment (a Map: segments come from the address bar). */
+export const SEGMENT_LABELS: ReadonlyMap<string, string> = new Map([
+  ["items", "Items"],
+  ["settings", "Settings"],
+  ...SETTINGS_PAGES.map(([segment, label]) => [segment, label] as [string, string]),
+]);

@@ -1,28 +1,45 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useParams } from "react-router";
+import { useQuery } from "@tanstack/react-query";
 import { resetOriginStoreForTests } from "@/api";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { DatabasesPage } from "./databases-page";
+import { databasesQuery } from "./queries";
 
 const database = (id: number, name: string, role = "owner") => ({
   id, name, role, item_number_prefix: "", first_item_number: 1, next_item_number: 1, item_number_padding: 4,
 });
 
+/** What a screen of one database reads: the database out of the cached list. */
+function DatabaseProbe({ seen }: { seen: string[] }) {
+  const id = Number(useParams().id);
+  const list = useQuery(databasesQuery());
+  const found = list.data?.find((entry) => entry.id === id);
+  const text = found ? `inside ${found.name}` : list.isPending ? "loading" : "Database not found";
+  seen.push(text);
+  return <p>{text}</p>;
+}
+
 function openPage(
   start: unknown[] | "fail",
   create: (name: string) => Response = (name) => Response.json({ database: database(12, name) }, { status: 201 }),
+  { holdListAfterCreate = false, inside = <p>inside a database</p> } = {},
 ) {
   let list = start;
+  let created = false;
   const service = recordFetch((request: RecordedRequest) => {
     const path = new URL(request.url).pathname;
     if (path.endsWith("/user")) return Response.json({ user: { id: 1, name: "Cleo", email: "cleo@example.test" } });
     if (path.endsWith("/databases") && request.method === "POST") {
       const answer = create(JSON.parse(request.body!).properties.name);
       if (answer.ok && list !== "fail") list = [...list, database(12, JSON.parse(request.body!).properties.name)];
+      created = answer.ok;
       return answer;
     }
+    if (path.endsWith("/databases") && created && holdListAfterCreate) return new Promise<Response>(() => {}) as unknown as Response;
     if (path.endsWith("/databases")) {
       return list === "fail" ? Response.json({ error: { code: "down", description: "The service is down." } }, { status: 503 }) : Response.json({ databases: list });
     }
@@ -32,7 +49,7 @@ function openPage(
     [
       { path: "/", element: <p>start</p> },
       { path: "/databases", element: <DatabasesPage /> },
-      { path: "/databases/:id", element: <p>inside a database</p> },
+      { path: "/databases/:id", element: inside },
     ],
     "/",
   );
@@ -130,6 +147,27 @@ describe("creating a database", () => {
     await userEvent.click(within(dialog).getByRole("button", { name: "Create" }));
     await waitFor(() => expect(app.here()).toBe("/databases/12"));
     expect(app.router.state.historyAction).toBe("PUSH");
+  });
+
+  it.each([
+    { form: "the onboarding form", start: [], open: async () => {}, field: "Database name", button: "Create database" },
+    {
+      form: "the picker's dialog",
+      start: [database(1, "Family")],
+      open: async () => userEvent.click(await screen.findByRole("button", { name: "New database" })),
+      field: "Name",
+      button: "Create",
+    },
+  ])("opens the new database from $form while the list is still being fetched again", async ({ start, open, field, button }) => {
+    const seen: string[] = [];
+    const app = openPage(start, undefined, { holdListAfterCreate: true, inside: <DatabaseProbe seen={seen} /> });
+    await open();
+    await userEvent.type(await screen.findByRole("textbox", { name: field }), "Garden");
+    await userEvent.click(screen.getByRole("button", { name: button }));
+    expect(await screen.findByText("inside Garden")).toBeInTheDocument();
+    expect(app.here()).toBe("/databases/12");
+    expect(seen).not.toContain("Database not found");
+    expect(seen).not.toContain("loading");
   });
 
   it("signs out from the frame", async () => {

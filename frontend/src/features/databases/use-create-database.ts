@@ -17,6 +17,11 @@ export function useCreateDatabase(onCreated: (database: Database) => void) {
   return useMutation({
     mutationFn: async (name: string) => (await databasesApi.create(name.trim())).database,
     onSuccess: (database) => {
+      // The new database's screen reads the cached list at once, before the refetch answers.
+      queryClient.setQueryData<Database[]>(databaseKeys.all, (list) => [
+        ...(list ?? []).filter((entry) => entry.id !== database.id),
+        database,
+      ]);
       void queryClient.invalidateQueries({ queryKey: databaseKeys.all });
       flash({ title: "Created database", description: database.name });
       onCreated(database);
