@@ -113,6 +113,32 @@ describe("BackendServerSettings", () => {
     expect(screen.queryByText(/Server reached/)).not.toBeInTheDocument();
   });
 
+  it("drops a test's late answer when the draft was typed in again meanwhile", async () => {
+    const shell = host();
+    const answers: ((status: number) => void)[] = [];
+    shell.commands.desktop_api_request = (args) =>
+      new Promise((resolve) => {
+        const url = `${(args as { request: { backend_origin: string } }).request.backend_origin}/api/v1/user`;
+        answers.push((status) =>
+          resolve({ status, status_text: "", url, response_url: "", response_type: "basic", headers: { "content-type": "application/json" }, body: "{}" }),
+        );
+      });
+    const { field } = openPanel();
+    await waitFor(() => expect(field()).toHaveValue("https://api.example.test"));
+    await userEvent.click(screen.getByRole("button", { name: "Test" }));
+    await waitFor(() => expect(answers).toHaveLength(1));
+    await userEvent.type(field(), "x");
+    answers[0]!(200);
+    // The earlier draft's answer never shows under the new one.
+    await userEvent.click(screen.getByRole("button", { name: "Test" }));
+    await waitFor(() => expect(answers).toHaveLength(2));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Test" })).toBeDisabled());
+    expect(screen.queryByText(/Server reached/)).not.toBeInTheDocument();
+    answers[1]!(401);
+    expect(await screen.findByText("Server reached (HTTP 401). Sign in to continue.")).toBeInTheDocument();
+    expect(screen.getByText("URL: https://api.example.testx/api/v1/user")).toBeInTheDocument();
+  });
+
   it("opens in a dialog from its button inside the desktop app", async () => {
     host();
     renderAt("/", "/", <BackendServerButton />);

@@ -1,6 +1,6 @@
 // The backend server panel of the desktop app: where API requests go, with save, test and reset.
 // Renders nothing on the website.
-import { useEffect, useId, useState, type ReactNode } from "react";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Cable, Save, Server, Undo2 } from "lucide-react";
 import { getBackendOrigin, resetBackendOrigin, setBackendOrigin, subscribeBackendOrigin } from "@/api/origin";
@@ -62,6 +62,13 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
   const [testing, setTesting] = useState(false);
   const [errorText, setErrorText] = useState<string | null>(null);
   const [test, setTest] = useState<TestState>({ status: "idle" });
+  // Each test run and each edit of the draft takes a new number; an answer counts only for the latest.
+  const testRun = useRef(0);
+  const dropTest = () => {
+    testRun.current += 1;
+    setTesting(false);
+    setTest({ status: "idle" });
+  };
 
   useEffect(() => {
     let mounted = true;
@@ -74,6 +81,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
     const unsubscribe = subscribeBackendOrigin((origin) => {
       setSavedOrigin(origin);
       setDraft(origin);
+      dropTest();
     });
     return () => {
       mounted = false;
@@ -83,7 +91,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
 
   const store = async (write: () => Promise<string>, title: string, fallback: string) => {
     setErrorText(null);
-    setTest({ status: "idle" });
+    dropTest();
     setSaving(true);
     try {
       const origin = await write();
@@ -101,12 +109,12 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
   const reset = () => store(resetBackendOrigin, "Reset backend server", "Couldn't reset the backend server.");
   const runTest = async () => {
     setErrorText(null);
+    const run = ++testRun.current;
     setTesting(true);
-    try {
-      setTest(await testBackendConnection(draft));
-    } finally {
-      setTesting(false);
-    }
+    const result = await testBackendConnection(draft);
+    if (run !== testRun.current) return;
+    setTest(result);
+    setTesting(false);
   };
 
   const buttons: ReactNode = (
@@ -162,7 +170,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
           onChange={(event) => {
             setDraft(event.target.value);
             setErrorText(null);
-            setTest({ status: "idle" });
+            dropTest();
           }}
         />
         <p className="font-mono text-xs break-all text-muted-foreground">API: {draft.replace(/\/+$/, "")}/api/v1</p>
