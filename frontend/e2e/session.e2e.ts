@@ -246,6 +246,7 @@ describe("the website signed in against the local service", () => {
     // The service holds its answer to the registration's first step while the test presses Escape.
     const held = await context.request.post(`${api}/__control/next`, {
       data: { path: "/api/v1/passkeys/register/start", delay_ms: 60_000 },
+      headers: { "X-Trovena-Test-Control": "1" },
     });
     expect(held.status()).toBe(201);
     await page.getByRole("button", { name: "Account menu" }).click();

@@ -61,7 +61,7 @@ export async function startSignedInSite(): Promise<SignedInSite> {
     async forceNext(answer) {
       const response = await fetch(`${service.url}/__control/next`, {
         method: "POST",
-        headers: { "Content-Type": "application/json" },
+        headers: { "Content-Type": "application/json", "X-Trovena-Test-Control": "1" },
         body: JSON.stringify(answer),
       });
       if (response.status !== 201) throw new Error(`forcing an answer failed: ${await response.text()}`);

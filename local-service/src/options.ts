@@ -3,10 +3,15 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { LIMITS, type Limits } from "./http/limits.ts";
+import type { RouteDef } from "./http/router.ts";
 import { SEED_NAMES, type SeedName } from "./store/seeds.ts";
 
 export interface ServiceOptions {
+  /** A loopback address unless serveSignInToNetwork is set. */
   host: string;
+  /** Listen on a non-loopback address too: the password-less sign-in then serves everyone who can reach it. */
+  serveSignInToNetwork: boolean;
   /** 0 lets the system choose a free port. */
   port: number;
   /** Folder of the database and stored files; null keeps everything in memory. */
@@ -28,6 +33,10 @@ export interface ServiceOptions {
   codeLifetimeSeconds: number;
   /** The clock, in milliseconds; tests pass their own. */
   now: () => number;
+  /** Routes added to the service's own (tests that need a route of their own). */
+  extraRoutes: RouteDef[];
+  /** Connection and body limits (src/http/limits.ts); tests make the time-outs short. */
+  limits: Limits;
 }
 
 export const REPO_ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -70,6 +79,7 @@ export function defaultDataDir(env: NodeJS.ProcessEnv = process.env): string {
 export function defaultOptions(overrides: Partial<ServiceOptions> = {}): ServiceOptions {
   return {
     host: "127.0.0.1",
+    serveSignInToNetwork: false,
     port: DEFAULT_PORT,
     dataDir: null,
     seed: "demo",
@@ -81,11 +91,30 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     logRequests: false,
     codeLifetimeSeconds: 300,
     now: () => Date.now(),
+    extraRoutes: [],
     ...overrides,
+    limits: { ...LIMITS, ...overrides.limits },
   };
 }
 
 export class UsageError extends Error {}
+
+/** 127.0.0.0/8, ::1 and localhost: addresses only this machine reaches. */
+export function isLoopbackHost(host: string): boolean {
+  const bare = host.replace(/^\[(.*)\]$/, "$1").toLowerCase();
+  if (bare === "localhost" || bare === "::1" || bare === "0:0:0:0:0:0:0:1") return true;
+  const v4 = /^(?:::ffff:)?(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})$/.exec(bare);
+  return v4 !== null && Number(v4[1]) === 127 && v4.slice(2).every((part) => Number(part) <= 255);
+}
+
+/** The sign-in here asks for no password: serving it beyond this machine must be asked for by name. */
+export function checkHost(options: Pick<ServiceOptions, "host" | "serveSignInToNetwork">): void {
+  if (isLoopbackHost(options.host) || options.serveSignInToNetwork) return;
+  throw new UsageError(
+    `--host ${options.host} is not a loopback address: anyone who reaches it could sign in as any user without a password. ` +
+      "Add --serve-sign-in-to-network to serve it there all the same.",
+  );
+}
 
 export function normalizeOrigin(text: string): string {
   let url: URL;
@@ -117,7 +146,11 @@ function parseSeed(text: string): SeedName {
 export const USAGE = `Usage: local-service [options]
 
   --port N              port to listen on (env LOCAL_BACKEND_PORT; default ${DEFAULT_PORT}; 0 picks a free one)
-  --host ADDRESS        address to listen on (default 127.0.0.1)
+  --host ADDRESS        address to listen on (default 127.0.0.1); a loopback address unless
+                        --serve-sign-in-to-network is given too
+  --serve-sign-in-to-network
+                        allow a --host that other machines reach: they can all sign in as any
+                        user, since the sign-in here has no passwords
   --data DIR            folder of the database and stored files (env LOCAL_SERVICE_DATA_DIR;
                         default $XDG_DATA_HOME/io.trovena.local-service)
   --seed demo|test      data of a new data folder (env LOCAL_SERVICE_SEED; default demo)
@@ -181,6 +214,9 @@ export function parseCommandLine(argv: string[], env: NodeJS.ProcessEnv = proces
       case "--test-control":
         options.testControl = true;
         break;
+      case "--serve-sign-in-to-network":
+        options.serveSignInToNetwork = true;
+        break;
       case "--quiet":
         options.logRequests = false;
         break;
@@ -192,5 +228,6 @@ export function parseCommandLine(argv: string[], env: NodeJS.ProcessEnv = proces
     }
   }
   if (websiteOrigins.length > 0) options.websiteOrigins = [...new Set(websiteOrigins)];
+  checkHost(options);
   return options;
 }

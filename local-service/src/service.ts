@@ -3,9 +3,12 @@ import http from "node:http";
 import type { AddressInfo } from "node:net";
 import { SignInCodes } from "./auth/sign-in.ts";
 import { TestControl } from "./control.ts";
+import { Connections } from "./http/connections.ts";
+import type { Limits } from "./http/limits.ts";
 import { handleRequest } from "./http/server.ts";
+import { Slots } from "./http/slots.ts";
 import { Router } from "./http/router.ts";
-import { defaultOptions, type ServiceOptions } from "./options.ts";
+import { checkHost, defaultOptions, type ServiceOptions } from "./options.ts";
 import { routesFor } from "./resources/index.ts";
 import { seedStore } from "./store/seeds.ts";
 import { Store } from "./store/store.ts";
@@ -23,6 +26,9 @@ export class Service {
   readonly codes: SignInCodes;
   readonly passkeyChallenges = new Map<string, PasskeyChallenge>();
   readonly control: TestControl | null;
+  /** Bodies above LIMITS.largeBodyBytes being read or answered. */
+  readonly largeBodies: Slots;
+  readonly connections: Connections;
   /** The origin the service listens on, known once it listens. */
   origin = "";
   private readonly websiteOrigins: Set<string>;
@@ -30,10 +36,12 @@ export class Service {
   constructor(options: ServiceOptions) {
     this.options = options;
     this.store = Store.open(options.dataDir, (store) => this.seed(store), options.fresh);
-    this.router = new Router(routesFor(options));
+    this.router = new Router([...routesFor(options), ...options.extraRoutes]);
     this.codes = new SignInCodes(this);
     this.control = options.testControl ? new TestControl() : null;
     this.websiteOrigins = new Set(options.websiteOrigins);
+    this.largeBodies = new Slots(options.limits.concurrentLargeBodies);
+    this.connections = new Connections(options.limits.maxConnections);
   }
 
   /** Writes the configured seed into the (empty) store. */
@@ -77,15 +85,27 @@ export interface RunningService {
   close(): Promise<void>;
 }
 
-export async function startService(overrides: Partial<ServiceOptions> = {}): Promise<RunningService> {
-  const service = new Service(defaultOptions(overrides));
-  const server = http.createServer({ keepAliveTimeout: 15_000 }, (req, res) => {
+export async function startService(overrides: Partial<Omit<ServiceOptions, "limits">> & { limits?: Partial<Limits> } = {}): Promise<RunningService> {
+  const options = defaultOptions(overrides as Partial<ServiceOptions>);
+  const limits = options.limits;
+  checkHost(options);
+  const service = new Service(options);
+  const server = http.createServer(
+    {
+      keepAliveTimeout: limits.keepAliveTimeoutMs,
+      headersTimeout: limits.headersTimeoutMs,
+      requestTimeout: limits.requestTimeoutMs,
+      connectionsCheckingInterval: limits.timeoutCheckMs,
+    },
+    (req, res) => {
     handleRequest(service, req, res).catch((error: unknown) => {
       // Only writing the answer itself can fail here (a forced header that is not allowed, a socket gone).
       console.error("local-service: could not answer:", error);
       res.destroy();
     });
-  });
+    },
+  );
+  service.connections.attach(server);
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(service.options.port, service.options.host, () => {

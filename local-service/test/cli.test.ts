@@ -5,7 +5,7 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { call, desktopToken, temporaryFolder } from "./helpers.ts";
+import { call, control, desktopToken, temporaryFolder } from "./helpers.ts";
 
 const launcher = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../bin/local-service.mjs");
 
@@ -32,7 +32,7 @@ async function launch(t: { after: (fn: () => void) => void }, dataDir: string, e
 test("the command line starts on a free port, says where, and stops cleanly on SIGTERM", async (t) => {
   const { child, url } = await launch(t, temporaryFolder(t));
   assert.deepEqual((await call(url, "/api/v1/config")).json, { auth_origin: url });
-  assert.equal((await call(url, "/__control/reset", { method: "POST", body: {} })).status, 204);
+  assert.equal((await control(url, "/__control/reset")).status, 204);
   child.kill("SIGTERM");
   const [code] = await once(child, "exit");
   assert.equal(code, 0);

@@ -5,12 +5,11 @@ import { createHash, randomBytes } from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import type { ServiceOptions } from "../src/options.ts";
 import { startService, type RunningService } from "../src/service.ts";
 
 export const WEBSITE = "http://127.0.0.1:4173";
 
-export async function start(overrides: Partial<ServiceOptions> = {}): Promise<RunningService> {
+export async function start(overrides: Parameters<typeof startService>[0] = {}): Promise<RunningService> {
   return startService({ port: 0, seed: "test", dataDir: null, testControl: true, websiteOrigins: [WEBSITE], ...overrides });
 }
 
@@ -62,6 +61,11 @@ export async function call(base: string, path: string, options: CallOptions = {}
     json = undefined;
   }
   return { status: response.status, headers: response.headers, text, json };
+}
+
+/** A test-control request as tests send it: JSON with the control header. */
+export function control(base: string, path: string, body: unknown = {}): Promise<Answer> {
+  return call(base, path, { method: "POST", body, headers: { "x-trovena-test-control": "1" } });
 }
 
 /** Asserts the one error body form and answers its `error` member. */

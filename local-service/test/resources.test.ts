@@ -4,7 +4,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { RunningService } from "../src/service.ts";
-import { assertErrorBody, call, desktopToken, start, temporaryFolder } from "./helpers.ts";
+import { assertErrorBody, call, control, desktopToken, start, temporaryFolder, WEBSITE, type CallOptions } from "./helpers.ts";
 
 describe("reference lists", () => {
   let running: RunningService;
@@ -249,7 +249,7 @@ describe("test control", () => {
   });
   after(() => running.close());
 
-  const force = (spec: Record<string, unknown>) => call(running.url, "/__control/next", { method: "POST", body: spec });
+  const force = (spec: Record<string, unknown>) => control(running.url, "/__control/next", spec);
 
   test("a forced answer replaces the next request to its path only, once", async () => {
     assert.equal((await force({ path: "/api/v1/user", status: 503, body: "down for maintenance" })).status, 201);
@@ -278,9 +278,9 @@ describe("test control", () => {
   test("sign-in issues a code for a start URL without the form", async () => {
     const { pkcePair, startQuery } = await import("./helpers.ts");
     const { verifier, challenge } = pkcePair();
-    const answer = await call(running.url, "/__control/sign-in", {
-      method: "POST",
-      body: { email: "ben@example.test", start_url: `${running.url}/start?${startQuery("desktop", challenge)}` },
+    const answer = await control(running.url, "/__control/sign-in", {
+      email: "ben@example.test",
+      start_url: `${running.url}/start?${startQuery("desktop", challenge)}`,
     });
     assert.equal(answer.status, 201, answer.text);
     assert.equal(new URL(answer.json.location).searchParams.get("code"), answer.json.code);
@@ -291,7 +291,7 @@ describe("test control", () => {
   test("reset brings back the seed and drops forced answers", async () => {
     await call(running.url, "/api/v1/databases", { method: "POST", token, body: { properties: { name: "Temporary" } } });
     await force({ path: "/api/v1/config", status: 500 });
-    assert.equal((await call(running.url, "/__control/reset", { method: "POST" })).status, 204);
+    assert.equal((await control(running.url, "/__control/reset")).status, 204);
     assert.equal((await call(running.url, "/api/v1/config")).status, 200);
     assert.ok(!running.service.store.databases.find({ name: "Temporary" }));
     assert.equal((await call(running.url, "/api/v1/user", { token })).status, 401, "sessions go with the state");
@@ -300,6 +300,28 @@ describe("test control", () => {
   test("the control paths do not exist without --test-control", async (t) => {
     const plain = await start({ testControl: false });
     t.after(() => plain.close());
-    assertErrorBody(await call(plain.url, "/__control/next", { method: "POST", body: { path: "/api/v1/user", status: 500 } }), 404, "not_found");
+    assertErrorBody(await control(plain.url, "/__control/next", { path: "/api/v1/user", status: 500 }), 404, "not_found");
+  });
+
+  test("a request without the control header and a JSON type changes nothing, an empty form post included", async () => {
+    const ada = await desktopToken(running.url, "ada@example.test");
+    assert.equal((await call(running.url, "/api/v1/databases", { method: "POST", token: ada, body: { properties: { name: "Kept" } } })).status, 201);
+    const refused: [string, CallOptions, number, string][] = [
+      ["a cross-site form post with an empty body", { raw: "", contentType: "application/x-www-form-urlencoded", origin: "https://elsewhere.example" }, 403, "forbidden"],
+      ["a text/plain post", { raw: "{}", contentType: "text/plain" }, 403, "forbidden"],
+      ["JSON without the header", { body: {} }, 403, "forbidden"],
+      ["the header on a form post", { raw: "", contentType: "application/x-www-form-urlencoded", headers: { "x-trovena-test-control": "1" } }, 415, "unsupported_media_type"],
+      ["the header with no content type", { raw: "", headers: { "x-trovena-test-control": "1" } }, 415, "unsupported_media_type"],
+    ];
+    for (const [name, options, status, code] of refused) {
+      assertErrorBody(await call(running.url, "/__control/reset", { method: "POST", ...options }), status, code);
+      assert.ok(running.service.store.databases.find({ name: "Kept" }), name);
+    }
+    const preflight = await call(running.url, "/__control/reset", {
+      method: "OPTIONS",
+      origin: WEBSITE,
+      headers: { "access-control-request-method": "POST", "access-control-request-headers": "content-type, x-trovena-test-control" },
+    });
+    assert.ok(!/x-trovena-test-control/i.test(preflight.headers.get("access-control-allow-headers") ?? ""), "browsers may not send the header");
   });
 });

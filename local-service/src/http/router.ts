@@ -14,6 +14,8 @@ export type Handler = (ctx: Context) => Reply | unknown | Promise<Reply | unknow
 export interface RouteOptions {
   /** "required" (default for the API): a signed-in user or 401; "optional": the viewer may be null. */
   auth?: "required" | "optional" | "none";
+  /** The body cap of this route, when it is not in the table of src/http/limits.ts. */
+  bodyLimit?: number;
 }
 
 type Segment = { kind: "literal"; text: string } | { kind: "int" | "text"; name: string };
@@ -26,6 +28,7 @@ export interface RouteDef {
   auth: "required" | "optional" | "none";
   /** API routes read a JSON body; page routes read an HTML form. */
   body: "json" | "form";
+  bodyLimit?: number;
 }
 
 export const API_PREFIX = "/api/v1";
@@ -41,18 +44,18 @@ function parsePattern(pattern: string): Segment[] {
     });
 }
 
-function define(method: Method, pattern: string, handler: Handler, body: RouteDef["body"], auth: RouteDef["auth"]): RouteDef {
-  return { method, pattern, segments: parsePattern(pattern), handler, auth, body };
+function define(method: Method, pattern: string, handler: Handler, body: RouteDef["body"], auth: RouteDef["auth"], bodyLimit?: number): RouteDef {
+  return { method, pattern, segments: parsePattern(pattern), handler, auth, body, ...(bodyLimit === undefined ? {} : { bodyLimit }) };
 }
 
 function apiRoute(method: Method) {
   return (path: string, handler: Handler, options: RouteOptions = {}) =>
-    define(method, API_PREFIX + path, handler, "json", options.auth ?? "required");
+    define(method, API_PREFIX + path, handler, "json", options.auth ?? "required", options.bodyLimit);
 }
 
 function pageRoute(method: Method) {
   return (path: string, handler: Handler, options: RouteOptions = {}) =>
-    define(method, path, handler, "form", options.auth ?? "none");
+    define(method, path, handler, "form", options.auth ?? "none", options.bodyLimit);
 }
 
 /** Routes below /api/v1: JSON bodies, signed-in user required unless told otherwise. */

@@ -7,15 +7,19 @@ import { authenticate, type Viewer } from "../auth/sessions.ts";
 import type { Service } from "../service.ts";
 import { Context } from "./context.ts";
 import { badRequest, internalError, notAuthenticated, notFound, ServiceError } from "./errors.ts";
+import { bodyLimitOf, MiB } from "./limits.ts";
 import { JSON_TYPE, json, Reply, type HeaderValue } from "./reply.ts";
-import { API_PREFIX, type RouteDef } from "./router.ts";
+import type { RouteDef } from "./router.ts";
 
-const MAX_BODY_BYTES = 32 * 1024 * 1024;
+/** The header every test-control request carries: no cross-site form can send it. */
+export const CONTROL_HEADER = "x-trovena-test-control";
+
 const ALLOWED_METHODS = "GET, POST, PATCH, DELETE";
 const ALLOWED_HEADERS = "Content-Type, Accept, Authorization";
 
 export async function handleRequest(service: Service, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const started = performance.now();
+  res.once("finish", () => service.connections.waiting(req.socket));
   const method = req.method ?? "GET";
   let pathname = "?";
   let reply: Reply;
@@ -24,8 +28,12 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
     pathname = url.pathname;
     const forced = await forcedReply(service, req, res, pathname);
     if (forced === "closed") return;
-    reply = forced ?? (await route(service, req, url));
+    reply = forced ?? (await route(service, req, res, url));
   } catch (error) {
+    if (error instanceof ClientGone) {
+      res.destroy();
+      return;
+    }
     reply = errorReply(error);
   }
   send(req, res, withCors(service, req, reply));
@@ -57,7 +65,7 @@ async function forcedReply(service: Service, req: IncomingMessage, res: ServerRe
   return new Reply(forced.status, headers, forced.body);
 }
 
-async function route(service: Service, req: IncomingMessage, url: URL): Promise<Reply> {
+async function route(service: Service, req: IncomingMessage, res: ServerResponse, url: URL): Promise<Reply> {
   if (req.method === "OPTIONS" && req.headers["access-control-request-method"] !== undefined) return preflight(service, req);
   const method = req.method === "HEAD" ? "GET" : (req.method ?? "GET");
   const match = service.router.match(method, url.pathname);
@@ -70,10 +78,12 @@ async function route(service: Service, req: IncomingMessage, url: URL): Promise<
     });
   }
   const route = match.route;
+  if (route.auth === "none" && route.pattern.startsWith("/__control/")) checkControlRequest(req);
   // Who is asking is known before the body is read, so a stranger's body is not read at all; the
   // handler's transaction looks again, in case the session ended meanwhile.
   await service.store.request(() => viewerOf(service, req, route));
-  const raw = await readBody(req);
+  const raw = await readBody(service, req, res, bodyLimitOf(route));
+  service.connections.handling(req.socket);
   const body = route.body === "json" ? parseJson(req, raw) : undefined;
   const form = route.body === "form" ? formFields(req, url, raw) : new URLSearchParams();
   // Everything the handler changes commits together when it answers below 400, or not at all.
@@ -88,6 +98,13 @@ async function route(service: Service, req: IncomingMessage, url: URL): Promise<
     if (error instanceof RolledBack) return error.reply;
     throw error;
   });
+}
+
+/** The client closed its connection before its request was in: there is no one to answer. */
+class ClientGone extends Error {
+  constructor() {
+    super("the client went away");
+  }
 }
 
 /** A handler's answer of 400 and above: its changes are rolled back, the answer is sent. */
@@ -113,24 +130,74 @@ function viewerOf(service: Service, req: IncomingMessage, route: RouteDef): View
   return viewer;
 }
 
-function readBody(req: IncomingMessage): Promise<Buffer> {
+function tooLarge(limit: number): ServiceError {
+  const size = limit >= MiB ? `${limit / MiB} MiB` : `${limit / 1024} KiB`;
+  return new ServiceError(413, "payload_too_large", "The request body is too large.", {
+    message: `Request bodies to this address may hold at most ${size}.`,
+  });
+}
+
+/**
+ * The body, refused with 413 as soon as its declared or received size passes `limit`. A body
+ * larger than LIMITS.largeBodyBytes first waits for one of the few large-body slots, which it keeps
+ * until its answer is sent, so many large bodies at once take memory for a few only.
+ */
+async function readBody(service: Service, req: IncomingMessage, res: ServerResponse, limit: number): Promise<Buffer> {
+  const declared = req.headers["content-length"] === undefined ? null : Number(req.headers["content-length"]);
+  if (declared !== null && declared > limit) throw tooLarge(limit);
+  const holdSlot = async () => {
+    const release = await service.largeBodies.acquire();
+    // A client that left while it waited gives its slot back at once.
+    if (res.closed || req.socket.destroyed) {
+      release();
+      throw new ClientGone();
+    }
+    res.once("close", release);
+  };
+  const large = service.options.limits.largeBodyBytes;
+  if (declared !== null && declared > large) await holdSlot();
   return new Promise((resolve, reject) => {
     const chunks: Buffer[] = [];
     let size = 0;
-    req.on("data", (chunk: Buffer) => {
+    let slot = declared !== null && declared > large;
+    const onData = (chunk: Buffer) => {
       size += chunk.length;
-      if (size > MAX_BODY_BYTES) {
-        reject(new ServiceError(413, "payload_too_large", "The request body is too large.", {
-          message: `Request bodies may hold at most ${MAX_BODY_BYTES / (1024 * 1024)} MiB.`,
-        }));
-        req.resume();
+      if (size > limit) {
+        req.off("data", onData);
+        req.pause();
+        reject(tooLarge(limit));
         return;
       }
       chunks.push(chunk);
+      if (!slot && size > large) {
+        slot = true;
+        req.pause();
+        holdSlot().then(() => req.resume(), reject);
+      }
+    };
+    req.on("data", onData);
+    req.once("end", () => resolve(Buffer.concat(chunks)));
+    req.once("error", () => reject(new ClientGone()));
+    req.once("close", () => {
+      if (!req.complete) reject(new ClientGone());
     });
-    req.on("end", () => resolve(Buffer.concat(chunks)));
-    req.on("error", reject);
   });
+}
+
+// Test control is reached only by tests: a JSON content type and the control header on every
+// request, empty bodies included, so a page of another site can neither post a form to it nor
+// send the header without a preflight that is refused.
+function checkControlRequest(req: IncomingMessage): void {
+  if (req.headers[CONTROL_HEADER] !== "1") {
+    throw new ServiceError(403, "forbidden", "Test control requests must carry the test-control header.", {
+      message: `Send ${CONTROL_HEADER}: 1 with every test-control request.`,
+    });
+  }
+  if (mediaType(req) !== "application/json") {
+    throw new ServiceError(415, "unsupported_media_type", "Request bodies must be JSON.", {
+      message: "Send test-control requests with Content-Type application/json.",
+    });
+  }
 }
 
 function mediaType(req: IncomingMessage): string {
@@ -196,6 +263,9 @@ function withCors(service: Service, req: IncomingMessage, reply: Reply): Reply {
 
 function send(req: IncomingMessage, res: ServerResponse, reply: Reply): void {
   const headers: Record<string, HeaderValue> = { "cache-control": "no-store", ...reply.headers };
+  // Answered before its body was read (too large, unknown route, not signed in): the rest of the
+  // body is not read, the connection closes after the answer.
+  if (!req.complete) headers.connection = "close";
   const body = reply.body;
   if (typeof body === "string" || Buffer.isBuffer(body)) {
     const bytes = typeof body === "string" ? Buffer.from(body, "utf8") : body;

@@ -1,6 +1,7 @@
 // Reading the members of a request body. Every problem is collected as a sentence; `check()` turns
 // them into one 422 answer whose `details` list holds them all.
 import { validationFailed } from "./errors.ts";
+import { LIMITS } from "./limits.ts";
 
 export function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -21,6 +22,7 @@ interface StringRule {
   required?: boolean;
   /** May be empty after trimming (by default a blank text counts as missing). */
   allowBlank?: boolean;
+  /** Characters after trimming; LIMITS.defaultTextLength when not given. */
   max?: number;
   nullable?: boolean;
 }
@@ -55,8 +57,9 @@ export class Fields {
       this.errors.push(`${label} can't be blank.`);
       return undefined;
     }
-    if (rule.max !== undefined && text.length > rule.max) {
-      this.errors.push(`${label} is too long (maximum is ${rule.max} characters).`);
+    const max = rule.max ?? LIMITS.defaultTextLength;
+    if (text.length > max) {
+      this.errors.push(`${label} is too long (maximum is ${max} characters).`);
       return undefined;
     }
     return text;

@@ -3,6 +3,7 @@
 // take their defaults. (A stand-in: structured filters are not evaluated here, and a query that
 // sends any is refused rather than answered as if it had none.)
 import type { Context } from "../http/context.ts";
+import { LIMITS } from "../http/limits.ts";
 import { api } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
 import { itemById } from "../store/items.ts";
@@ -67,7 +68,9 @@ function summary(store: Store, item: ItemRecord, nowMs: number) {
 function search(ctx: Context) {
   const { database } = databaseFor(ctx, ctx.int("db"));
   const fields = new Fields(unwrap(ctx.body, "query"));
-  const text = fields.string("text", "Text", { allowBlank: true }) ?? "";
+  const text = fields.string("text", "Text", { allowBlank: true, max: LIMITS.maxSearchTextLength }) ?? "";
+  const words = [...new Set(text.toLowerCase().split(/\s+/).filter((word) => word !== ""))];
+  if (words.length > LIMITS.maxSearchWords) fields.errors.push(`Text may hold at most ${LIMITS.maxSearchWords} different words.`);
   const sort = fields.oneOf("sort", "Sort", SORTS) ?? "created_at_desc";
   const page = fields.integer("page", "Page", { min: 1 }) ?? 1;
   const perPage = fields.integer("per_page", "Items per page", { min: 1, max: MAX_PER_PAGE }) ?? 50;
@@ -77,7 +80,6 @@ function search(ctx: Context) {
   fields.check();
 
   const store = ctx.service.store;
-  const words = [...new Set(text.toLowerCase().split(/\s+/).filter((word) => word !== ""))];
   const matches = matching(store, database.id, words).sort(ORDER[sort]);
   const nowMs = ctx.service.now();
   const items = matches.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs));

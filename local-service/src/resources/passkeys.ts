@@ -11,6 +11,8 @@ import { Fields, isObject, unwrap } from "../http/validate.ts";
 import type { PasskeyRecord } from "../store/records.ts";
 
 const MAX_NAME = 60;
+/** A credential's JSON text: public key, attestation and client data, a few KiB at most in practice. */
+const MAX_CREDENTIAL = 32 * 1024;
 const CHALLENGE_LIFETIME_MS = 5 * 60 * 1000;
 
 function passkeyView(passkey: PasskeyRecord) {
@@ -103,6 +105,7 @@ function registerComplete(ctx: Context) {
   const token = fields.string("challenge_token", "Challenge token", { required: true });
   const text = typeof fields.source.credential === "string" ? fields.source.credential : null;
   if (text === null) fields.errors.push("Credential must be the JSON text of a public-key credential.");
+  else if (text.length > MAX_CREDENTIAL) fields.errors.push(`Credential is too long (maximum is ${MAX_CREDENTIAL} characters).`);
   fields.check();
 
   const waiting = ctx.service.passkeyChallenges.get(token as string);
