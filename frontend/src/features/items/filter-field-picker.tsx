@@ -1,0 +1,194 @@
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { Check, ChevronDown, Search } from "lucide-react";
+import type { FilterCondition, SearchContextCategory } from "@/api/records";
+import { categoryIcon } from "@/components/inputs/category-icon";
+import { buttonVariants } from "@/components/ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from "@/components/ui/popover-menu";
+import { cn } from "@/lib/utils";
+import {
+  groupFieldOptions,
+  newFilterForOption,
+  optionForFilter,
+  shortFieldLabel,
+  type FieldOption,
+} from "./search-model";
+
+export interface FilterFieldPickerProps {
+  filter: FilterCondition;
+  catalogue: readonly FieldOption[];
+  categories: readonly SearchContextCategory[];
+  onChange: (filter: FilterCondition) => void;
+}
+
+/** A printable character that opens the picker with itself as the search text. */
+function isSearchCharacter(event: KeyboardEvent): boolean {
+  return Array.from(event.key).length === 1 && event.key !== " ";
+}
+
+/** The button that names a filter's field and opens the searchable list of fields. */
+export function FilterFieldPicker({ filter, catalogue, categories, onChange }: FilterFieldPickerProps) {
+  const [open, setOpen] = useState(false);
+  const [search, setSearch] = useState("");
+  const [active, setActive] = useState(0);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const listId = useId();
+
+  const current = optionForFilter(filter, catalogue);
+  const groups = useMemo(() => groupFieldOptions(catalogue, categories, search), [catalogue, categories, search]);
+  const flat = useMemo(() => groups.flatMap((group) => group.options.map((entry) => entry.option)), [groups]);
+  const currentIndex = current ? flat.findIndex((option) => option.value === current.value) : -1;
+
+  const openWith = (text: string) => {
+    setSearch(text);
+    setOpen(true);
+  };
+
+  // The active option: where the current field is when the picker opens, the first on a new
+  // search text, the last when the list shrinks below it.
+  useEffect(() => {
+    if (open) setActive(search === "" ? Math.max(0, currentIndex) : 0);
+  }, [open, search]);
+  useEffect(() => {
+    setActive((index) => (index >= flat.length ? Math.max(0, flat.length - 1) : index));
+  }, [flat.length]);
+
+  useEffect(() => {
+    if (!open) return;
+    const frame = requestAnimationFrame(() => searchRef.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, [open]);
+
+  useEffect(() => {
+    if (!open) return;
+    listRef.current?.querySelector(`[data-index="${active}"]`)?.scrollIntoView?.({ block: "nearest" });
+  }, [open, active]);
+
+  const close = () => {
+    setOpen(false);
+    setSearch("");
+  };
+
+  const choose = (option: FieldOption | undefined) => {
+    if (!option) return;
+    onChange(newFilterForOption(option));
+    close();
+    requestAnimationFrame(() => buttonRef.current?.focus());
+  };
+
+  const onButtonKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
+    if (open || event.metaKey || event.ctrlKey || event.altKey) return;
+    if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+      event.preventDefault();
+      event.stopPropagation();
+      openWith("");
+    } else if (isSearchCharacter(event)) {
+      event.preventDefault();
+      event.stopPropagation();
+      openWith(event.key);
+    }
+  };
+
+  const onSearchKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key === "Tab" || event.key === "Escape") return;
+    event.stopPropagation();
+    const last = Math.max(0, flat.length - 1);
+    if (event.key === "ArrowDown") setActive((index) => Math.min(index + 1, last));
+    else if (event.key === "ArrowUp") setActive((index) => Math.max(index - 1, 0));
+    else if (event.key === "Home") setActive(0);
+    else if (event.key === "End") setActive(last);
+    else if (event.key === "Enter") choose(flat[active]);
+    else return;
+    event.preventDefault();
+  };
+
+  const CurrentIcon = current?.categoryId ? categoryIcon(categories.find((c) => c.id === current.categoryId)) : null;
+  const buttonText = current ? (current.categoryId ? shortFieldLabel(current.label) : current.label) : "Choose field…";
+
+  let index = -1;
+  return (
+    <DropdownMenu
+      open={open}
+      onOpenChange={(next) => {
+        if (next) openWith("");
+        else close();
+      }}
+    >
+      <DropdownMenuTrigger
+        render={
+          <button
+            ref={buttonRef}
+            type="button"
+            aria-label="Field"
+            data-slot="filter-field-picker"
+            onKeyDown={onButtonKeyDown}
+            className={cn(buttonVariants({ variant: "outline", size: "default" }), "h-9 w-full justify-start font-medium")}
+          />
+        }
+      >
+        {CurrentIcon ? <CurrentIcon aria-hidden="true" className="text-muted-foreground" /> : null}
+        <span className="min-w-0 flex-1 truncate text-left">{buttonText}</span>
+        <ChevronDown aria-hidden="true" className="text-muted-foreground" />
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="start" className="w-72 max-h-none overflow-visible p-0">
+        <div className="relative border-b p-1.5">
+          <Search aria-hidden="true" className="pointer-events-none absolute top-1/2 left-3.5 size-3.5 -translate-y-1/2 text-muted-foreground" />
+          <input
+            ref={searchRef}
+            value={search}
+            placeholder="Search fields…"
+            aria-label="Search fields"
+            aria-controls={listId}
+            aria-activedescendant={flat.length > 0 ? `${listId}-${active}` : undefined}
+            autoComplete="off"
+            onChange={(event) => setSearch(event.target.value)}
+            onKeyDown={onSearchKeyDown}
+            className="h-8 w-full rounded-sm border border-input bg-muted pr-2 pl-7 text-sm outline-none focus-visible:border-ring/70 dark:bg-input/30"
+          />
+        </div>
+        <div ref={listRef} id={listId} role="listbox" aria-label="Fields" className="max-h-72 overflow-y-auto p-1">
+          {groups.length === 0 ? (
+            <p className="px-2 py-3 text-center text-sm text-muted-foreground">No fields match.</p>
+          ) : (
+            groups.map((group) => {
+              const GroupIcon = group.category ? categoryIcon(group.category) : null;
+              return (
+                <div key={group.key} role="group" aria-label={group.label} className="pb-1">
+                  <div className="flex items-center gap-1.5 px-2 pt-1.5 pb-1 font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase">
+                    {GroupIcon ? <GroupIcon aria-hidden="true" className="size-3" /> : null}
+                    <span className="truncate">{group.label}</span>
+                  </div>
+                  {group.options.map(({ option, label }) => {
+                    index += 1;
+                    const at = index;
+                    const selected = option.value === current?.value;
+                    return (
+                      <button
+                        key={option.value}
+                        id={`${listId}-${at}`}
+                        type="button"
+                        role="option"
+                        tabIndex={-1}
+                        aria-selected={selected}
+                        data-index={at}
+                        data-active={at === active ? "" : undefined}
+                        onMouseDown={(event) => event.preventDefault()}
+                        onMouseEnter={() => setActive(at)}
+                        onClick={() => choose(option)}
+                        className="flex w-full items-center gap-2 rounded-sm px-2 py-1.5 text-left text-sm outline-none data-active:bg-muted"
+                      >
+                        <span className="min-w-0 flex-1 truncate">{label}</span>
+                        {selected ? <Check aria-hidden="true" className="size-4 shrink-0 text-primary" /> : null}
+                      </button>
+                    );
+                  })}
+                </div>
+              );
+            })
+          )}
+        </div>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

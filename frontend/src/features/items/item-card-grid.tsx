@@ -1,0 +1,179 @@
+import { Link } from "react-router";
+import { CircleDot, Fingerprint, MapPin, ShieldAlert } from "lucide-react";
+import type { ItemSummary } from "@/api/records";
+import { categoryIcon } from "@/components/inputs/category-icon";
+import { AmbientPhoto } from "@/components/ui/ambient-photo";
+import { Badge, type BadgeProps } from "@/components/ui/badge";
+import { Card } from "@/components/ui/card";
+import { Checkbox } from "@/components/ui/checkbox";
+import { assigneeTypeIcon } from "@/lib/reference-types";
+import { cn } from "@/lib/utils";
+import { writeLastFocusedItem } from "./items-state";
+import { cardBackground } from "./list-math";
+import { visibleSelection, type ItemListViewProps } from "./list-view-props";
+import { useFocusRestore, useListKeys } from "./use-list-behaviour";
+
+/** The warranty badge of a card: only for the three statuses worth a glance. */
+export function cardWarrantyBadge(status: string): { label: string; variant: BadgeProps["variant"] } | null {
+  if (status === "expiring_soon") return { label: "Expiring", variant: "soft-warning" };
+  if (status === "recently_expired") return { label: "Just expired", variant: "soft-destructive" };
+  if (status === "expired") return { label: "Expired", variant: "soft-destructive" };
+  return null;
+}
+
+function ItemCard({
+  item,
+  databaseId,
+  selected,
+  highlighted,
+  onItemSelectionChange,
+}: {
+  item: ItemSummary;
+  databaseId: number;
+  selected: boolean;
+  highlighted: boolean;
+  onItemSelectionChange: (id: number, selected: boolean) => void;
+}) {
+  const Icon = categoryIcon(item.category);
+  const warranty = cardWarrantyBadge(item.warranty_status);
+  const AssigneeIcon = assigneeTypeIcon(item.assignee?.type);
+  const facts = [
+    item.status ? { icon: CircleDot, text: item.status.name } : null,
+    item.location ? { icon: MapPin, text: item.location.name } : null,
+    item.assignee ? { icon: AssigneeIcon, text: item.assignee.name } : null,
+  ].filter((fact) => fact !== null);
+  const tags = item.tags.slice(0, 3);
+  return (
+    <div
+      data-item-row-id={item.id}
+      data-selected={selected ? "" : undefined}
+      className={cn(
+        "group/item relative flex flex-col overflow-hidden rounded-xl border bg-card transition-shadow hover:shadow-md",
+        "data-selected:border-primary/60 data-selected:ring-1 data-selected:ring-primary/40",
+        highlighted && "ring-2 ring-primary/70",
+      )}
+    >
+      <Link
+        to={String(item.id)}
+        aria-label={item.name}
+        data-item-id={item.id}
+        onClick={() => writeLastFocusedItem(databaseId, item.id)}
+        className="absolute inset-0 z-10 rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-ring/60"
+      />
+      <div className="relative aspect-square overflow-hidden" style={{ backgroundImage: cardBackground(item.category?.id) }}>
+        {item.primary_image_thumb_url ? (
+          <AmbientPhoto src={item.primary_image_thumb_url} alt="" />
+        ) : (
+          <span className="flex size-full items-center justify-center">
+            <Icon aria-hidden="true" className="size-10 text-foreground/25" />
+          </span>
+        )}
+        <span
+          className={cn(
+            "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-0.5 opacity-0 shadow-sm transition-opacity",
+            "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
+            selected && "opacity-100",
+          )}
+        >
+          <Checkbox
+            aria-label={`Select ${item.name}`}
+            checked={selected}
+            onCheckedChange={(checked) => onItemSelectionChange(item.id, checked)}
+          />
+        </span>
+        {warranty ? (
+          <Badge variant={warranty.variant} aria-label={warranty.label} title={warranty.label} className="absolute top-2 right-2 px-1.5">
+            <ShieldAlert aria-hidden="true" />
+          </Badge>
+        ) : null}
+        <Badge variant="soft-accent" className="absolute bottom-2 left-2 bg-card/85 backdrop-blur-sm">
+          <Fingerprint aria-hidden="true" />
+          {item.item_tag}
+        </Badge>
+      </div>
+      <div className="flex flex-1 flex-col gap-1 p-2.5">
+        <p className="line-clamp-2 text-sm leading-snug font-medium break-words">{item.name}</p>
+        {item.category ? (
+          <p className="flex min-w-0 items-center gap-1 text-xs text-muted-foreground">
+            <Icon aria-hidden="true" className="size-3 shrink-0" />
+            <span className="truncate">
+              {item.category.name}
+              {item.sub_text ? ` · ${item.sub_text}` : ""}
+            </span>
+          </p>
+        ) : (
+          <p className="truncate text-xs text-muted-foreground">{item.sub_text || "Item"}</p>
+        )}
+        {facts.length > 0 ? (
+          <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-0.5 text-xs text-muted-foreground">
+            {facts.map(({ icon: FactIcon, text }) => (
+              <span key={text} className="flex min-w-0 items-center gap-1">
+                <FactIcon aria-hidden="true" className="size-3 shrink-0" />
+                <span className="truncate">{text}</span>
+              </span>
+            ))}
+          </p>
+        ) : null}
+        {tags.length > 0 ? (
+          <div className="mt-auto flex flex-wrap gap-1 pt-1">
+            {tags.map((tag) => (
+              <Badge key={tag.id} variant="outline" className="h-4 max-w-full px-1.5 text-[10px]">
+                <span className="truncate">{tag.name}</span>
+              </Badge>
+            ))}
+            {item.tags.length > 3 ? (
+              <Badge variant="outline" className="h-4 px-1.5 text-[10px]">
+                +{item.tags.length - 3}
+              </Badge>
+            ) : null}
+          </div>
+        ) : null}
+      </div>
+    </div>
+  );
+}
+
+/** One page of search results as a grid of cards. */
+export function ItemCardGrid({
+  items,
+  databaseId,
+  bodyRef,
+  restoreLastFocus,
+  selectedItemIds,
+  onItemSelectionChange,
+  onVisibleSelectionChange,
+}: ItemListViewProps) {
+  useListKeys({ listRef: bodyRef, selectedItemIds, onItemSelectionChange });
+  const highlighted = useFocusRestore(bodyRef, databaseId, restoreLastFocus, items.length > 0);
+  const header = visibleSelection(items, selectedItemIds);
+  return (
+    <Card data-slot="item-card-grid" className="gap-0 py-0">
+      <div className="flex items-center gap-3 border-b bg-muted/40 px-3 py-2">
+        <Checkbox
+          aria-label={header.label}
+          checked={header.checked}
+          indeterminate={header.indeterminate}
+          onCheckedChange={(checked) => onVisibleSelectionChange(checked)}
+        />
+        <span className="font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase">
+          {items.length} {items.length === 1 ? "item" : "items"} on this page
+        </span>
+      </div>
+      <div
+        ref={bodyRef}
+        className="grid grid-cols-2 gap-3 p-3 sm:grid-cols-3 lg:grid-cols-4 xl:grid-cols-5 2xl:grid-cols-6"
+      >
+        {items.map((item) => (
+          <ItemCard
+            key={item.id}
+            item={item}
+            databaseId={databaseId}
+            selected={selectedItemIds.includes(item.id)}
+            highlighted={highlighted === item.id}
+            onItemSelectionChange={onItemSelectionChange}
+          />
+        ))}
+      </div>
+    </Card>
+  );
+}

@@ -1,0 +1,51 @@
+import { queryOptions } from "@tanstack/react-query";
+import { itemFiltersApi, itemsApi, type ItemSearchQuery } from "@/api";
+import { readFilterList, readSort } from "./items-state";
+import type { SavedItemFilter } from "@/api/records";
+
+export const itemKeys = {
+  all: ["items"] as const,
+  search: (databaseId: number, query: ItemSearchQuery) => ["items", "search", databaseId, query] as const,
+  searchContext: (databaseId: number) => ["items", "search-context", databaseId] as const,
+};
+
+export const itemFilterKeys = {
+  list: (databaseId: number) => ["item-filters", databaseId] as const,
+};
+
+export function itemSearchQuery(databaseId: number, query: ItemSearchQuery) {
+  return queryOptions({
+    queryKey: itemKeys.search(databaseId, query),
+    queryFn: () => itemsApi.search(databaseId, query),
+  });
+}
+
+export function searchContextQuery(databaseId: number) {
+  return queryOptions({
+    queryKey: itemKeys.searchContext(databaseId),
+    queryFn: () => itemsApi.searchContext(databaseId),
+  });
+}
+
+/** A saved view as the service sent it, read like stored page state: bad entries are dropped. */
+function readSavedView(view: SavedItemFilter): SavedItemFilter {
+  const definition = (typeof view.definition === "object" && view.definition !== null ? view.definition : {}) as Record<
+    string,
+    unknown
+  >;
+  return {
+    ...view,
+    definition: {
+      text: typeof definition.text === "string" ? definition.text : "",
+      filters: readFilterList(definition.filters),
+      sort: readSort(definition.sort),
+    },
+  };
+}
+
+export function savedViewsQuery(databaseId: number) {
+  return queryOptions({
+    queryKey: itemFilterKeys.list(databaseId),
+    queryFn: async () => (await itemFiltersApi.list(databaseId)).item_filters.map(readSavedView),
+  });
+}

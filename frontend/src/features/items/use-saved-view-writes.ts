@@ -1,0 +1,50 @@
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { itemFiltersApi } from "@/api";
+import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
+import { useFlash } from "@/components/ui/flash";
+import { errorMessage } from "@/features/uploads/error-message";
+import { itemFilterKeys } from "./queries";
+
+/** Creating, updating and deleting saved views, each ending in a flash notice. */
+export function useSavedViewWrites(databaseId: number, handlers: {
+  onCreated: (view: SavedItemFilter) => void;
+  onDeleted: (view: SavedItemFilter) => void;
+}) {
+  const queryClient = useQueryClient();
+  const { flash } = useFlash();
+  const refetch = () => queryClient.invalidateQueries({ queryKey: itemFilterKeys.list(databaseId) });
+
+  const create = useMutation({
+    mutationFn: (props: { name: string; definition: SavedItemFilterDefinition }) => itemFiltersApi.create(databaseId, props),
+    onSuccess: ({ item_filter: view }) => {
+      void refetch();
+      handlers.onCreated(view);
+      flash({ title: "Saved filter", description: view.name });
+    },
+    onError: (error) => flash({ tone: "error", title: "Couldn't save filter", description: errorMessage(error, "Try again.") }),
+  });
+
+  const update = useMutation({
+    mutationFn: ({ view, definition }: { view: SavedItemFilter; definition: SavedItemFilterDefinition }) =>
+      itemFiltersApi.update(view.id, { definition }),
+    onSuccess: (_answer, { view }) => {
+      void refetch();
+      flash({ title: "Updated filter", description: view.name });
+    },
+    onError: (error) =>
+      flash({ tone: "error", title: "Couldn't update filter", description: errorMessage(error, "You may not have permission.") }),
+  });
+
+  const destroy = useMutation({
+    mutationFn: (view: SavedItemFilter) => itemFiltersApi.destroy(view.id),
+    onSuccess: (_answer, view) => {
+      void refetch();
+      handlers.onDeleted(view);
+      flash({ title: "Deleted filter" });
+    },
+    onError: (error) =>
+      flash({ tone: "error", title: "Couldn't delete filter", description: errorMessage(error, "You may not have permission.") }),
+  });
+
+  return { create, update, destroy };
+}
