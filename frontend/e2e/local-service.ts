@@ -16,9 +16,17 @@ export interface RunningService {
   stop: () => Promise<void>;
 }
 
-export async function startLocalService(websiteOrigins: string[]): Promise<RunningService> {
+export interface ServiceSettings {
+  /** The seed of the new data folder; "test" unless told. */
+  seed?: "test" | "large";
+  /** Where the service's clock stands (YYYY-MM-DD); the real clock when absent. */
+  now?: string;
+}
+
+export async function startLocalService(websiteOrigins: string[], settings: ServiceSettings = {}): Promise<RunningService> {
   const data = mkdtempSync(join(tmpdir(), "trovena-e2e-service-"));
-  const args = [BIN, "--port", "0", "--seed", "test", "--test-control", "--quiet", "--data", data];
+  const args = [BIN, "--port", "0", "--seed", settings.seed ?? "test", "--test-control", "--quiet", "--data", data];
+  if (settings.now) args.push("--now", settings.now);
   for (const origin of websiteOrigins) args.push("--website-origin", origin);
   const child: ChildProcess = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";

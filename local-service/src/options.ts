@@ -138,6 +138,13 @@ function parsePort(text: string, source: string): number {
   return Number(text);
 }
 
+/** An ISO date (midnight UTC) or date and time, as milliseconds. */
+export function parseTime(text: string, source: string): number {
+  const ms = /^\d{4}-\d{2}-\d{2}$/.test(text) ? Date.parse(`${text}T00:00:00Z`) : /^\d{4}-\d{2}-\d{2}T/.test(text) ? Date.parse(text) : NaN;
+  if (Number.isNaN(ms)) throw new UsageError(`${source}: not a date or ISO date and time: ${text}`);
+  return ms;
+}
+
 function parseSeed(text: string): SeedName {
   if (!(SEED_NAMES as readonly string[]).includes(text)) throw new UsageError(`--seed: one of ${SEED_NAMES.join(", ")}, not ${text}`);
   return text as SeedName;
@@ -153,7 +160,7 @@ export const USAGE = `Usage: local-service [options]
                         user, since the sign-in here has no passwords
   --data DIR            folder of the database and stored files (env LOCAL_SERVICE_DATA_DIR;
                         default $XDG_DATA_HOME/io.trovena.local-service)
-  --seed demo|test      data of a new data folder (env LOCAL_SERVICE_SEED; default demo)
+  --seed NAME           data of a new data folder: demo, test or large (env LOCAL_SERVICE_SEED; default demo)
   --fresh               delete the database and seed afresh
   --website-origin URL  a website origin (repeatable; env LOCAL_SERVICE_WEBSITE_ORIGINS, comma-separated);
                         replaces the default list (127.0.0.1/localhost on ports 4173 and 3810, and
@@ -161,6 +168,8 @@ export const USAGE = `Usage: local-service [options]
   --public-origin URL   the sign-in origin that GET /api/v1/config names (env LOCAL_SERVICE_PUBLIC_ORIGIN;
                         default the origin the service listens on)
   --releases DIR        folder served as the release feed under /desktop/ (env LOCAL_SERVICE_RELEASES_DIR)
+  --now TIME            stop the service's clock at TIME (YYYY-MM-DD or an ISO date and time; default
+                        the real clock); test control can move it
   --test-control        enable the fault-injection and sign-in shortcuts under /__control/
   --quiet               do not log requests
   --help                show this text
@@ -211,6 +220,11 @@ export function parseCommandLine(argv: string[], env: NodeJS.ProcessEnv = proces
       case "--releases":
         options.releasesDir = path.resolve(value());
         break;
+      case "--now": {
+        const fixed = parseTime(value(), "--now");
+        options.now = () => fixed;
+        break;
+      }
       case "--test-control":
         options.testControl = true;
         break;

@@ -31,6 +31,8 @@ export class Service {
   readonly connections: Connections;
   /** The origin the service listens on, known once it listens. */
   origin = "";
+  /** A time the clock stands at (test control); null follows the configured clock. */
+  private clockMs: number | null = null;
   private readonly websiteOrigins: Set<string>;
 
   constructor(options: ServiceOptions) {
@@ -46,15 +48,20 @@ export class Service {
 
   /** Writes the configured seed into the (empty) store. */
   seed(store: Store): void {
-    seedStore(store, this.options.seed, Math.floor(this.options.now() / 1000));
+    seedStore(store, this.options.seed, this.nowSeconds());
   }
 
   now(): number {
-    return this.options.now();
+    return this.clockMs ?? this.options.now();
   }
 
   nowSeconds(): number {
-    return Math.floor(this.options.now() / 1000);
+    return Math.floor(this.now() / 1000);
+  }
+
+  /** Stops the clock at a time, or with null lets it follow the configured clock again. */
+  setClock(ms: number | null): void {
+    this.clockMs = ms;
   }
 
   /** The origin of the sign-in pages, as GET /config names it. */
@@ -66,8 +73,9 @@ export class Service {
     return this.websiteOrigins.has(origin);
   }
 
-  /** Back to the seeded state with nothing in flight (test control). */
+  /** Back to the seeded state and the configured clock, with nothing in flight (test control). */
   reset(): void {
+    this.clockMs = null;
     this.store.transaction(() => {
       this.store.clear();
       this.seed(this.store);

@@ -20,6 +20,11 @@ export const BODY_LIMITS: Readonly<Record<string, number>> = {
   "POST /__control/next": 256 * KiB,
   "POST /__control/reset": 1 * KiB,
   "POST /__control/sign-in": 8 * KiB,
+  "POST /__control/clock": 1 * KiB,
+  // At most 50 filters with short values.
+  "POST /api/v1/databases/{db}/items/search": 256 * KiB,
+  "POST /api/v1/databases/{db}/item_filters": 256 * KiB,
+  "PATCH /api/v1/item_filters/{id}": 256 * KiB,
 };
 
 export function bodyLimitOf(route: Pick<RouteDef, "method" | "pattern" | "bodyLimit">): number {

@@ -6,11 +6,13 @@ import auth from "./auth.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
 import identities from "./identities.ts";
+import itemFilters from "./item-filters.ts";
 import itemSearch from "./item-search.ts";
 import items from "./items.ts";
 import labelProfiles from "./label-profiles.ts";
 import passkeys from "./passkeys.ts";
 import referenceLists from "./reference-lists.ts";
+import searchContext from "./search-context.ts";
 import releases from "./releases.ts";
 import signInPage from "./sign-in-page.ts";
 import tags from "./tags.ts";
@@ -29,6 +31,8 @@ const RESOURCES: RouteDef[][] = [
   tags,
   items,
   itemSearch,
+  searchContext,
+  itemFilters,
   labelProfiles,
   releases,
 ];

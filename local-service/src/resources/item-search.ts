@@ -1,7 +1,7 @@
-// POST /databases/{db}/items/search: the items of a database matching a free text, in pages. The
-// query travels as the member `query`: `text`, `filters`, `sort`, `page`, `per_page`; members left out
-// take their defaults. (A stand-in: structured filters are not evaluated here, and a query that
-// sends any is refused rather than answered as if it had none.)
+// POST /databases/{db}/items/search: the items of a database matching a free text and structured
+// filters (all must hold), in pages. The query travels as the member `query`: `text`, `filters`,
+// `sort`, `page`, `per_page`; members left out take their defaults. A property filter only ever
+// matches items of its category.
 import type { Context } from "../http/context.ts";
 import { LIMITS } from "../http/limits.ts";
 import { api } from "../http/router.ts";
@@ -11,15 +11,17 @@ import type { ItemRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { databaseFor } from "./access.ts";
 import { itemView } from "./item-view.ts";
+import { matches, readFilters } from "./search-filters.ts";
+import { loadSearchRows } from "./search-rows.ts";
 
 export const SORTS = ["name_asc", "name_desc", "item_number_asc", "item_number_desc", "created_at_desc", "updated_at_desc"] as const;
 const MAX_PER_PAGE = 100;
 
 /** What ordering needs of a match; the full items are read for the page shown only. */
-type SortKey = Pick<ItemRecord, "id" | "name" | "item_tag" | "created_at" | "updated_at">;
+type SortKey = Pick<ItemRecord, "id" | "name" | "item_number" | "created_at" | "updated_at">;
 
 const byName = (a: SortKey, b: SortKey) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id;
-const byTag = (a: SortKey, b: SortKey) => a.item_tag.localeCompare(b.item_tag, "en", { numeric: true }) || a.id - b.id;
+const byTag = (a: SortKey, b: SortKey) => a.item_number - b.item_number || a.id - b.id;
 
 const ORDER: Record<(typeof SORTS)[number], (a: SortKey, b: SortKey) => number> = {
   name_asc: byName,
@@ -36,7 +38,7 @@ const HAYSTACK = `fold(i.name || char(10) || coalesce(i.sub_text, '') || char(10
 
 function matching(store: Store, databaseId: number, words: string[]): SortKey[] {
   const conditions = words.map(() => "instr(haystack, ?) > 0").join(" AND ");
-  const sql = `SELECT id, name, item_tag, created_at, updated_at FROM (SELECT i.*, ${HAYSTACK} AS haystack FROM items i WHERE i.database_id = ?)${
+  const sql = `SELECT id, name, item_number, created_at, updated_at FROM (SELECT i.*, ${HAYSTACK} AS haystack FROM items i WHERE i.database_id = ?)${
     words.length > 0 ? ` WHERE ${conditions}` : ""
   }`;
   return store.items.statement(sql).all(databaseId, ...words) as SortKey[];
@@ -74,16 +76,25 @@ function search(ctx: Context) {
   const sort = fields.oneOf("sort", "Sort", SORTS) ?? "created_at_desc";
   const page = fields.integer("page", "Page", { min: 1 }) ?? 1;
   const perPage = fields.integer("per_page", "Items per page", { min: 1, max: MAX_PER_PAGE }) ?? 50;
-  const filters = fields.source.filters;
-  if (filters !== undefined && !Array.isArray(filters)) fields.errors.push("Filters must be a list.");
-  else if (Array.isArray(filters) && filters.length > 0) fields.errors.push("Filters are not supported by this service.");
+  const store = ctx.service.store;
+  const { filters, errors } = readFilters(fields.source.filters, (id) => store.categories.get(id));
+  fields.errors.push(...errors);
   fields.check();
 
-  const store = ctx.service.store;
-  const matches = matching(store, database.id, words).sort(ORDER[sort]);
   const nowMs = ctx.service.now();
-  const items = matches.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs));
-  return { items, page, per_page: perPage, total_count: matches.length };
+  let found = matching(store, database.id, words);
+  if (filters.length > 0) {
+    const rows = loadSearchRows(store, database.id, nowMs, filters);
+    found = found.filter((key) =>
+      filters.every((filter) => {
+        const values = rows.values(key.id, filter);
+        return values !== null && matches(filter, values);
+      }),
+    );
+  }
+  found.sort(ORDER[sort]);
+  const items = found.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs));
+  return { items, page, per_page: perPage, total_count: found.length };
 }
 
 export default [api.post("/databases/{db}/items/search", search)];

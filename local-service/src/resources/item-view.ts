@@ -17,7 +17,9 @@ function ref(store: Store, kind: ReferenceKind, id: number | null): { id: number
 export function warrantyStatus(warranties: WarrantyRecord[], nowMs: number): { status: string; expires_on: string | null } {
   if (warranties.length === 0) return { status: "no_warranty", expires_on: null };
   const latest = warranties.map((w) => w.expires_on).sort().at(-1) as string;
-  const days = (Date.parse(`${latest}T00:00:00Z`) - nowMs) / DAY_MS;
+  // Whole calendar days from today (UTC) to the expiry: one that expires today is still expiring.
+  const today = new Date(nowMs).toISOString().slice(0, 10);
+  const days = Math.round((Date.parse(`${latest}T00:00:00Z`) - Date.parse(`${today}T00:00:00Z`)) / DAY_MS);
   const status = days >= WARRANTY_WINDOW_DAYS ? "active" : days >= 0 ? "expiring_soon" : days >= -WARRANTY_WINDOW_DAYS ? "recently_expired" : "expired";
   return { status, expires_on: latest };
 }

@@ -6,6 +6,7 @@ import { validationFailed } from "../http/errors.ts";
 import { json, noContent } from "../http/reply.ts";
 import { control } from "../http/router.ts";
 import { Fields, isObject } from "../http/validate.ts";
+import { parseTime } from "../options.ts";
 import { findUserByEmail } from "./sign-in-page.ts";
 
 function body(ctx: Context): Record<string, unknown> {
@@ -83,4 +84,24 @@ function signIn(ctx: Context) {
   return json({ code, ...(location ? { location } : {}) }, 201);
 }
 
-export default [control.post("/__control/next", next), control.post("/__control/reset", reset), control.post("/__control/sign-in", signIn)];
+// `now`: an ISO date or date and time, or milliseconds; null lets the clock run again.
+function clock(ctx: Context) {
+  const value = body(ctx).now;
+  if (value === null) ctx.service.setClock(null);
+  else if (typeof value === "number" && Number.isFinite(value)) ctx.service.setClock(value);
+  else if (typeof value === "string") {
+    try {
+      ctx.service.setClock(parseTime(value, "now"));
+    } catch (error) {
+      throw validationFailed([(error as Error).message]);
+    }
+  } else throw validationFailed(["Now must be an ISO date or date and time, milliseconds, or null."]);
+  return json({ now: new Date(ctx.service.now()).toISOString() });
+}
+
+export default [
+  control.post("/__control/next", next),
+  control.post("/__control/reset", reset),
+  control.post("/__control/sign-in", signIn),
+  control.post("/__control/clock", clock),
+];

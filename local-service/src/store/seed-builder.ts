@@ -34,7 +34,8 @@ export class SeedBuilder {
   constructor(store: Store, base: number) {
     this.store = store;
     this.base = base;
-    installCategories(store);
+    // Categories are global: a builder that adds to a seeded store finds them there.
+    if (store.categories.count() === 0) installCategories(store);
   }
 
   private nextId = (): number => this.store.nextId();
@@ -74,7 +75,8 @@ export class SeedBuilder {
     return record.id;
   }
 
-  item(database: DatabaseRecord, seed: SeedItem): void {
+  /** Adds an item; answers its id. */
+  item(database: DatabaseRecord, seed: SeedItem): number {
     const id = this.nextId();
     const number = database.next_item_number++;
     this.store.databases.update(database.id, { next_item_number: database.next_item_number });
@@ -139,5 +141,6 @@ export class SeedBuilder {
         returned_on: null,
       });
     }
+    return id;
   }
 }

@@ -1,9 +1,11 @@
-// The data a new data folder starts with: `test`, small and the same on every run, and `demo`, a
-// household catalogue to show the app with.
+// The data a new data folder starts with: `test`, small and the same on every run, `large`, the test
+// seed and one database of thousands of generated items, and `demo`, a household catalogue to show
+// the app with.
+import { largeDatabase } from "./large-seed.ts";
 import { SeedBuilder, type SeedItem } from "./seed-builder.ts";
 import type { Store } from "./store.ts";
 
-export const SEED_NAMES = ["demo", "test"] as const;
+export const SEED_NAMES = ["demo", "test", "large"] as const;
 export type SeedName = (typeof SEED_NAMES)[number];
 
 /** The base time of the test seed: every timestamp in it is fixed. */
@@ -12,6 +14,7 @@ export const TEST_SEED_TIME = 1_700_000_000;
 /** Writes the seed into an empty store. */
 export function seedStore(store: Store, name: SeedName, now: number): void {
   if (name === "test") testSeed(store);
+  else if (name === "large") largeDatabase(testSeed(store), store.users.find({ email: "ada@example.test" })!, now);
   else demoSeed(store, now);
 }
 
@@ -19,7 +22,7 @@ export function seedStore(store: Store, name: SeedName, now: number): void {
  * Users: Ada (ada@example.test) owns "Ada's home", where Ben is an editor; Ben (ben@example.test)
  * owns "Ben's workshop"; Cleo (cleo@example.test) has no database.
  */
-function testSeed(store: Store): void {
+function testSeed(store: Store): SeedBuilder {
   const b = new SeedBuilder(store, TEST_SEED_TIME);
   const ada = b.user("Ada Lovelace", "ada@example.test");
   const ben = b.user("Ben Okafor", "ben@example.test");
@@ -63,6 +66,7 @@ function testSeed(store: Store): void {
 
   const workshop = b.database(ben, "Ben's workshop", "WS-", 3);
   b.item(workshop, { name: "Cordless drill", category: "tool" });
+  return b;
 }
 
 const DAY = 86_400;

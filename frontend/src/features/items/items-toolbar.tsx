@@ -66,11 +66,11 @@ export function ItemsToolbar({
   onViewModeChange,
 }: ItemsToolbarProps) {
   return (
-    <div data-slot="items-toolbar" className="flex flex-col gap-2 lg:flex-row lg:items-center">
-      <div className="lg:shrink-0">{savedViews}</div>
+    <div data-slot="items-toolbar" className="flex flex-col gap-2 sm:flex-row sm:flex-wrap sm:items-center">
+      <div className="sm:shrink-0">{savedViews}</div>
       <form
         role="search"
-        className="relative min-w-0 flex-1"
+        className="relative min-w-0 flex-1 sm:min-w-60"
         onSubmit={(event) => {
           event.preventDefault();
           onSubmitSearch();
