@@ -41,7 +41,7 @@ export function AuthGate() {
             {authError.message || "Check your connection and try again."}
           </Notice>
           {lines.length > 0 ? (
-            <ul className="font-mono text-xs break-all text-muted-foreground">
+            <ul className="font-mono text-xs wrap-anywhere text-muted-foreground">
               {lines.map((line) => (
                 <li key={line}>{line}</li>
               ))}

@@ -36,7 +36,7 @@ export function saveFailureText(failure: unknown, fallback: string): string {
 export function DetailLines({ lines }: { lines: string[] }) {
   if (lines.length === 0) return null;
   return (
-    <ul data-slot="detail-lines" className="mt-1 font-mono text-xs break-all">
+    <ul data-slot="detail-lines" className="mt-1 font-mono text-xs wrap-anywhere">
       {lines.map((line, index) => (
         <li key={index}>{line}</li>
       ))}
@@ -173,7 +173,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
             dropTest();
           }}
         />
-        <p className="font-mono text-xs break-all text-muted-foreground">API: {draft.replace(/\/+$/, "")}/api/v1</p>
+        <p className="font-mono text-xs wrap-anywhere text-muted-foreground">API: {draft.replace(/\/+$/, "")}/api/v1</p>
       </div>
       {errorText !== null ? <Notice tone="error">{errorText}</Notice> : null}
       {test.status !== "idle" ? (

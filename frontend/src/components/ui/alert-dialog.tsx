@@ -48,7 +48,7 @@ export function AlertDialogContent({ size = "default", className, children, fina
           data-slot="alert-dialog-content"
           data-size={size}
           className={cn(
-            "group/alert-dialog relative grid w-full max-w-xs gap-4 rounded-xl bg-popover p-4 text-popover-foreground ring-1 ring-foreground/10 outline-none",
+            "group/alert-dialog relative grid w-full max-w-xs grid-cols-[minmax(0,1fr)] gap-4 rounded-xl bg-popover p-4 text-popover-foreground ring-1 ring-foreground/10 outline-none",
             "data-[size=default]:sm:max-w-sm",
             "transition-[opacity,scale] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0",
             className,

@@ -6,7 +6,7 @@ import { cn } from "@/lib/utils";
 const softTone = "border-transparent *:data-[slot=alert-description]:text-current/80";
 
 export const alertVariants = cva(
-  "relative grid w-full grid-cols-[0_1fr] items-start gap-y-0.5 rounded-[0.75rem] border px-2.5 py-2 text-sm has-[>svg]:grid-cols-[1rem_1fr] has-[>svg]:gap-x-2 [&>svg]:size-4 [&>svg]:translate-y-0.5 [&>svg]:text-current",
+  "relative grid w-full grid-cols-[0_minmax(0,1fr)] items-start gap-y-0.5 rounded-[0.75rem] border px-2.5 py-2 text-sm has-[>svg]:grid-cols-[1rem_minmax(0,1fr)] has-[>svg]:gap-x-2 [&>svg]:size-4 [&>svg]:translate-y-0.5 [&>svg]:text-current",
   {
     variants: {
       variant: {
@@ -30,7 +30,7 @@ export function Alert({ variant = "default", className, ...props }: AlertProps) 
 }
 
 export function AlertTitle({ className, ...props }: ComponentProps<"div">) {
-  return <div data-slot="alert-title" className={cn("col-start-2 font-medium", className)} {...props} />;
+  return <div data-slot="alert-title" className={cn("col-start-2 font-medium wrap-anywhere", className)} {...props} />;
 }
 
 export function AlertDescription({ className, ...props }: ComponentProps<"div">) {
@@ -38,7 +38,7 @@ export function AlertDescription({ className, ...props }: ComponentProps<"div">)
     <div
       data-slot="alert-description"
       className={cn(
-        "col-start-2 text-sm text-balance text-muted-foreground [&_a]:underline [&_a]:underline-offset-3",
+        "col-start-2 text-sm text-balance wrap-anywhere text-muted-foreground [&_a]:underline [&_a]:underline-offset-3",
         className,
       )}
       {...props}

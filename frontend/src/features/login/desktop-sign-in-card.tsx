@@ -62,7 +62,7 @@ export function DesktopSignInCard() {
 
   return (
     <div className="flex min-h-screen items-center justify-center bg-background p-4 md:p-8">
-      <div className="grid w-full max-w-4xl overflow-hidden rounded-2xl border bg-card shadow-card md:grid-cols-2 dark:shadow-card-dark">
+      <div className="grid w-full max-w-4xl overflow-hidden rounded-2xl border bg-card shadow-card md:grid-cols-[minmax(0,1fr)_minmax(0,1fr)] dark:shadow-card-dark">
         <AuthArt className="hidden md:block" />
         <div className="flex min-h-[28rem] flex-col justify-center gap-8 p-8 md:p-12">
           <BrandLockup className="h-7" />
