@@ -60,6 +60,33 @@ test("a snapshot of an older version is imported once and kept aside", async (t)
   assert.equal((await call(third.url, "/api/v1/databases", { token: ada })).json.databases.length, 2, "not imported twice");
 });
 
+// Written by the previous version of this service: the test seed, then Ada renamed herself,
+// made "Garden shed" with a location, and deleted the Attic of her home.
+const FIXTURE = new URL("./fixtures/state-v1.json", import.meta.url);
+const FIXTURE_TOKEN = "phN4wYVGxqZbFu83wZiBP0zUpAYIiruHueI8CMMCT30";
+
+test("a snapshot written by the previous version imports with its sessions and every write", async (t) => {
+  const dataDir = temporaryFolder(t);
+  fs.copyFileSync(FIXTURE, path.join(dataDir, SNAPSHOT_FILE));
+  const running = await start({ dataDir });
+  t.after(() => running.close());
+  const token = FIXTURE_TOKEN;
+  assert.equal((await call(running.url, "/api/v1/user", { token })).json.user.name, "Ada King");
+  const databases = (await call(running.url, "/api/v1/databases", { token })).json.databases;
+  assert.deepEqual(databases.map((d: { name: string }) => d.name), ["Ada's home", "Garden shed"]);
+  const [home, shed] = databases as { id: number }[];
+  const names = async (path: string, member: string) => (await call(running.url, path, { token })).json[member].map((r: { name: string }) => r.name);
+  assert.deepEqual(await names(`/api/v1/databases/${shed!.id}/locations`, "locations"), ["Top shelf"]);
+  assert.deepEqual(await names(`/api/v1/databases/${home!.id}/locations`, "locations"), ["Living room"]);
+  const found = await call(running.url, `/api/v1/databases/${home!.id}/items/search`, { method: "POST", token, body: { query: { text: "favourite", sort: "item_number_asc" } } });
+  assert.deepEqual(found.json.items.map((i: { item_tag: string; tags: { name: string }[] }) => [i.item_tag, i.tags.map((tag) => tag.name)]), [["HOME-0001", ["favourite"]]]);
+  const book = await call(running.url, `/api/v1/items/${found.json.items[0].id}`, { token });
+  assert.equal(book.json.item.acquisition.source.name, "Corner Books");
+  assert.deepEqual(book.json.item.identifiers.map((x: { identifier: string }) => x.identifier), ["9780441478125"]);
+  const made = await call(running.url, "/api/v1/databases", { method: "POST", token, body: { properties: { name: "Next" } } });
+  assert.ok(made.json.database.id >= 85, "ids go on after the snapshot's");
+});
+
 test("a snapshot that cannot be read stops the start and is left as it was", async (t) => {
   const dataDir = temporaryFolder(t);
   const file = path.join(dataDir, SNAPSHOT_FILE);
