@@ -68,7 +68,8 @@ for (const size of sizes) {
   const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
   const cases: [string, string, (i: number) => unknown][] = [
     ["PATCH /user (name)", "/api/v1/user", (i) => ({ properties: { name: `Ada ${i}` } })],
-    ["PATCH /locations/{id} (name; every item points at it)", `/api/v1/locations/${location}`, (i) => ({ properties: { name: `Room ${i}` } })],
+    ["PATCH /databases/{db} (name; every item belongs to it)", `/api/v1/databases/${store.databases.find({ name: "Ada's home" })!.id}`, (i) => ({ properties: { name: `Home ${i}` } })],
+    ["PATCH /locations/{id} (name; every item points at it, its item count in the answer)", `/api/v1/locations/${location}`, (i) => ({ properties: { name: `Room ${i}` } })],
   ];
   console.log(`${store.items.count()} items, ${fs.statSync(path.join(dataDir, "trovena.sqlite3")).size >> 20} MiB on disk`);
   for (const [name, url, body] of cases) {

@@ -62,7 +62,8 @@ export class Table<R extends object> {
 
   /** Changes the named members of one record; answers whether it existed. */
   update(id: number | string, patch: Partial<R>): boolean {
-    const names = Object.keys(patch).filter((name) => name in this.columns && (patch as Record<string, unknown>)[name] !== undefined);
+    // The key is never rewritten: setting it, even to itself, makes SQLite check every row that refers to it.
+    const names = Object.keys(patch).filter((name) => name in this.columns && name !== this.key && (patch as Record<string, unknown>)[name] !== undefined);
     if (names.length === 0) return this.get(id) !== undefined;
     const sql = `UPDATE "${this.name}" SET ${names.map((n) => `"${n}" = ?`).join(", ")} WHERE "${this.key}" = ?`;
     const values = names.map((name) => this.value(name, (patch as Record<string, unknown>)[name]));
