@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { acquisitionTypesConfig } from "./lookups/lookup-configs";
 
 export function AcquisitionTypesPage() {
-  return <ScreenPlaceholder title="Acquisition types">The acquisition types list.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...acquisitionTypesConfig} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { borrowersConfig } from "./lookups/lookup-configs";
 
 export function BorrowersPage() {
-  return <ScreenPlaceholder title="Borrowers">The borrowers list.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...borrowersConfig} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { conditionsConfig } from "./lookups/lookup-configs";
 
 export function ConditionsPage() {
-  return <ScreenPlaceholder title="Conditions">The conditions list with its default.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...conditionsConfig} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { identifierTypesConfig } from "./lookups/lookup-configs";
 
 export function IdentifierTypesPage() {
-  return <ScreenPlaceholder title="Identifier types">The identifier types list.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...identifierTypesConfig} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { locationsConfig } from "./lookups/lookup-configs";
 
 export function LocationsPage() {
-  return <ScreenPlaceholder title="Locations">The locations list with its default.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...locationsConfig} />;
 }

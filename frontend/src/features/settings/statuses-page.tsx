@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { statusesConfig } from "./lookups/lookup-configs";
 
 export function StatusesPage() {
-  return <ScreenPlaceholder title="Statuses">The statuses list with its default.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...statusesConfig} />;
 }

@@ -1,5 +1,6 @@
-import { ScreenPlaceholder } from "@/features/screen-placeholder";
+import { NameLookupSettingsPage } from "./lookups/name-lookup-settings-page";
+import { warrantyTypesConfig } from "./lookups/lookup-configs";
 
 export function WarrantyTypesPage() {
-  return <ScreenPlaceholder title="Warranty types">The warranty types list.</ScreenPlaceholder>;
+  return <NameLookupSettingsPage {...warrantyTypesConfig} />;
 }

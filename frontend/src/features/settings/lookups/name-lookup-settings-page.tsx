@@ -1,0 +1,129 @@
+import { useCallback, useState } from "react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { X } from "lucide-react";
+import { serviceErrorText } from "@/api/errors";
+import { Button } from "@/components/ui/button";
+import { useFlash } from "@/components/ui/flash";
+import { useDatabase } from "@/features/database-shell/database-context";
+import { usePageTitle } from "@/lib/page-title";
+import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
+import { RowButton, RowText, SettingsListPage } from "../settings-list";
+import { CreateLookupDrawer } from "./create-lookup-drawer";
+import { EditLookupDrawer } from "./edit-lookup-drawer";
+import { referenceListKey, type LookupRecord } from "./lookup-api";
+import type { LookupConfig } from "./lookup-configs";
+
+type ViewMode<R> = { mode: "closed" } | { mode: "create" } | { mode: "edit"; record: R };
+
+export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupConfig<R>) {
+  const { api, queryKey, title, description, noun, rowMeta } = config;
+  const database = useDatabase();
+  const queryClient = useQueryClient();
+  const { flash } = useFlash();
+  usePageTitle(`${title} · ${database.name}`);
+  const [view, setView] = useState<ViewMode<R>>({ mode: "closed" });
+  const key = referenceListKey(queryKey, database.id);
+  const list = useQuery({ queryKey: key, queryFn: () => api.list(database.id) });
+  const close = useCallback(() => setView({ mode: "closed" }), []);
+  const openCreate = useCallback(() => setView({ mode: "create" }), []);
+  useKeyboardShortcut("n", openCreate, { shift: true, disabled: view.mode !== "closed" });
+
+  const invalidate = () => queryClient.invalidateQueries({ queryKey: key, exact: true });
+  const makeDefault = useMutation({
+    mutationFn: (record: R) => api.makeDefault!(record.id),
+    onSuccess: async (_answer, record) => {
+      await invalidate();
+      flash({ title: `Updated default ${noun}`, description: record.name });
+    },
+    onError: (error) => {
+      flash({
+        tone: "error",
+        title: `Couldn't update default ${noun}`,
+        description: serviceErrorText(error, "Please try again."),
+      });
+    },
+  });
+  const clearDefault = useMutation({
+    mutationFn: (record: R) => api.clearDefault!(record.id),
+    onSuccess: async (_answer, record) => {
+      await invalidate();
+      flash({ title: `Removed default ${noun}`, description: record.name });
+    },
+    onError: (error) => {
+      flash({
+        tone: "error",
+        title: `Couldn't remove default ${noun}`,
+        description: serviceErrorText(error, "Please try again."),
+      });
+    },
+  });
+
+  return (
+    <SettingsListPage
+      title={title}
+      description={description}
+      newLabel={`New ${noun}`}
+      onNew={openCreate}
+      query={list}
+      emptyMessage={config.emptyMessage}
+      renderRow={(record) => (
+        <li key={record.id} className="flex items-center">
+          <RowButton onClick={() => setView({ mode: "edit", record })}>
+            <RowText name={record.name} meta={rowMeta?.(record)} />
+          </RowButton>
+          {api.makeDefault ? (
+            <div className="shrink-0 pr-4">
+              {record.default ? (
+                api.clearDefault ? (
+                  <Button
+                    variant="secondary"
+                    size="sm"
+                    aria-label={`Remove default ${noun}`}
+                    disabled={clearDefault.isPending}
+                    onClick={() => clearDefault.mutate(record)}
+                  >
+                    Default
+                    <X aria-hidden="true" data-icon="inline-end" />
+                  </Button>
+                ) : (
+                  <Button variant="secondary" size="sm" disabled>
+                    Default
+                  </Button>
+                )
+              ) : (
+                <Button
+                  variant="outline"
+                  size="sm"
+                  disabled={makeDefault.isPending}
+                  onClick={() => makeDefault.mutate(record)}
+                >
+                  Make default
+                </Button>
+              )}
+            </div>
+          ) : null}
+        </li>
+      )}
+    >
+      <CreateLookupDrawer
+        api={api}
+        open={view.mode === "create"}
+        onClose={close}
+        databaseId={database.id}
+        queryKey={queryKey}
+        noun={noun}
+        description={config.createDescription}
+        placeholder={config.placeholder}
+      />
+      <EditLookupDrawer
+        api={api}
+        record={view.mode === "edit" ? view.record : null}
+        onClose={close}
+        databaseId={database.id}
+        queryKey={queryKey}
+        noun={noun}
+        deleteDescription={config.deleteDescription}
+      />
+    </SettingsListPage>
+  );
+}
