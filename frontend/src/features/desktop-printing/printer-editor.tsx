@@ -11,14 +11,15 @@ import { clearProfileOptions, setProfileOptions, setProfileSupported } from "./p
 
 export interface PrinterEditorProps {
   printer: DesktopPrinterConfig;
+  /** The external id, unless another printer before this one has it. */
+  elementId: string;
   queues: readonly SystemPrinter[];
   profiles: readonly LabelProfile[];
   onChange: (change: (printer: DesktopPrinterConfig) => DesktopPrinterConfig) => void;
   onRemove: () => void;
 }
 
-export function PrinterEditor({ printer, queues, profiles, onChange, onRemove }: PrinterEditorProps) {
-  const id = printer.external_id;
+export function PrinterEditor({ printer, elementId: id, queues, profiles, onChange, onRemove }: PrinterEditorProps) {
   const supported = printer.supported_label_profile_ids ?? [];
   const profileName = (profileId: string) => profiles.find((p) => p.id === profileId)?.name ?? profileId;
   return (

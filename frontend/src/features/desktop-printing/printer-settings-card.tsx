@@ -72,10 +72,16 @@ export function PrinterSettingsCard({ draft, onChange, profiles, queues }: Print
         ) : (
           <ul className="flex flex-col gap-3">
             {draft.printers.map((printer, index) => (
-              // Keyed by position: a hand-edited file may hold two printers with one external id.
+              // Keyed by position: a hand-edited file may hold two printers with one external id;
+              // the later one gets its position in its element ids.
               <li key={index}>
                 <PrinterEditor
                   printer={printer}
+                  elementId={
+                    draft.printers.findIndex((p) => p.external_id === printer.external_id) === index
+                      ? printer.external_id
+                      : `${printer.external_id}--${index}`
+                  }
                   queues={listed}
                   profiles={profileList}
                   onChange={(change) => onChange(updatePrinter(draft, index, change))}
