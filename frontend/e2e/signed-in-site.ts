@@ -22,7 +22,14 @@ export interface SignedInSite {
   newPage: (viewport?: { width: number; height: number }) => Promise<{ context: BrowserContext; page: Page }>;
   signIn: (page: Page, email: string) => Promise<void>;
   /** Forces the next answer of a service path. */
-  forceNext: (answer: { path: string; method?: string; status?: number; body?: unknown }) => Promise<void>;
+  forceNext: (answer: {
+    path: string;
+    method?: string;
+    status?: number;
+    body?: unknown;
+    delay_ms?: number;
+    close_connection?: boolean;
+  }) => Promise<void>;
   close: () => Promise<void>;
 }
 

@@ -1,0 +1,194 @@
+// The reference-list settings pages and the local printers route on the website, against the
+// real local service.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+
+let site: SignedInSite;
+let page: Page;
+let home: string;
+
+/** Waits for a flash notice and dismisses it. */
+async function seeFlash(page: Page, title: string, description?: string): Promise<void> {
+  let toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
+  if (description !== undefined) toast = toast.filter({ hasText: description });
+  await toast.getByRole("button", { name: "Dismiss" }).click();
+  await toast.waitFor({ state: "detached" });
+}
+
+beforeAll(async () => {
+  site = await startSignedInSite();
+  ({ page } = await site.newPage());
+  page.setDefaultTimeout(10_000);
+  await site.signIn(page, "ada@example.test");
+  await page.goto("/databases");
+  await page.getByRole("link", { name: /Ada's home/ }).click();
+  await page.waitForURL(/\/databases\/\d+$/);
+  home = new URL(page.url()).pathname;
+});
+
+afterAll(async () => {
+  await site?.close();
+});
+
+const databaseId = () => Number(home.split("/").pop());
+
+async function openPage(path: string, title: string) {
+  await page.goto(`${home}/settings/${path}`);
+  await page.getByRole("heading", { name: title, level: 1 }).waitFor();
+  await page.locator("[data-slot=page-loader]").waitFor({ state: "detached" });
+}
+
+const drawer = () => page.locator("[data-slot=drawer]");
+
+describe("local printers on the website", () => {
+  it("redirects to the database list without a new history entry or a profiles request", async () => {
+    const profileRequests: string[] = [];
+    page.on("request", (request) => {
+      if (request.url().includes("/label_profiles")) profileRequests.push(request.url());
+    });
+    await page.goto(`${home}/items`);
+    const before = await page.evaluate(() => history.length);
+    await page.evaluate(() => {
+      history.pushState(null, "", "/desktop/printing");
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    await page.waitForURL((url) => url.pathname === "/databases");
+    expect(await page.evaluate(() => history.length)).toBe(before + 1);
+    await page.goBack();
+    await page.waitForURL((url) => url.pathname === `${home}/items`);
+    await page.goto("/desktop/printing");
+    await page.waitForURL((url) => url.pathname === "/databases");
+    expect(profileRequests).toEqual([]);
+  });
+});
+
+// path, title, noun, list key of the service, whether the page has default buttons
+const PAGES: [string, string, string, string, boolean][] = [
+  ["locations", "Locations", "location", "locations", true],
+  ["conditions", "Conditions", "condition", "conditions", true],
+  ["statuses", "Statuses", "status", "statuses", true],
+  ["borrowers", "Borrowers", "borrower", "borrowers", false],
+  ["acquisition-types", "Acquisition Types", "acquisition type", "acquisition_types", false],
+  ["warranty-types", "Warranty Types", "warranty type", "warranty_types", false],
+  ["identifier-types", "Identifier Types", "identifier type", "identifier_types", false],
+];
+
+describe.each(PAGES)("the %s page", (path, title, noun, plural, defaults) => {
+  const listPath = () => `/api/v1/databases/${databaseId()}/${plural}`;
+
+  it("creates with Shift+N, renames, and sends a case-only rename", async () => {
+    await openPage(path, title);
+    await page.keyboard.press("Shift+N");
+    const name = page.locator(`#create-${path}-name`);
+    await expect.poll(() => name.evaluate((el) => el === document.activeElement)).toBe(true);
+    // Shift+N typed in the field is text, not the shortcut.
+    await page.keyboard.type("  Shed  ");
+    await page.getByRole("button", { name: `Create ${noun}` }).click();
+    await seeFlash(page, `Created ${noun}`, "Shed");
+    const row = page.getByRole("button", { name: /^Shed/ });
+    await row.click();
+    await drawer().getByRole("heading", { name: `Edit ${noun}` }).waitFor();
+    await page.locator(`#edit-${path}-name`).fill("Shed 2");
+    await page.getByRole("button", { name: "Save changes" }).click();
+    await seeFlash(page, `Saved ${noun}`, "Shed 2");
+    await page.getByRole("button", { name: /^Shed 2/ }).click();
+    await page.locator(`#edit-${path}-name`).fill("shed 2");
+    const patch = page.waitForRequest((r) => r.method() === "PATCH" && /\/\d+$/.test(new URL(r.url()).pathname));
+    await page.getByRole("button", { name: "Save changes" }).click();
+    expect((await patch).postDataJSON()).toEqual({ properties: { name: "shed 2" } });
+    await seeFlash(page, `Saved ${noun}`, "shed 2");
+  });
+
+  it("deletes with the texts for one and for several", async () => {
+    await openPage(path, title);
+    // The count comes from the list answer; the answer says 2 for the plural forms.
+    for (const [count, singular] of [[1, true], [2, false]] as const) {
+      await page.route(`**${listPath()}`, async (route) => {
+        const answer = await route.fetch();
+        const json = await answer.json();
+        for (const record of json[plural]) {
+          for (const key of ["items_count", "acquisitions_count", "warranties_count", "identifiers_count"]) {
+            if (key in record) record[key] = count;
+          }
+        }
+        await route.fulfill({ response: answer, json });
+      });
+      await page.reload();
+      await page.getByRole("button", { name: /^shed 2/ }).click();
+      await drawer().getByRole("button", { name: "Delete" }).click();
+      const confirm = page.getByRole("alertdialog");
+      await confirm.getByText('Delete "shed 2"?').waitFor();
+      const text = (await confirm.locator("[data-slot=alert-dialog-description]").textContent()) ?? "";
+      if (path === "borrowers") expect(text).toBe("This can't be undone.");
+      else expect(text.startsWith(`${count} `)).toBe(true);
+      if (path !== "borrowers") expect(/ (is|uses) /.test(text)).toBe(singular);
+      await page.unroute(`**${listPath()}`);
+      if (singular) {
+        await confirm.getByRole("button", { name: "Cancel" }).click();
+        await confirm.waitFor({ state: "detached" });
+        await drawer().getByRole("button", { name: "Cancel" }).click();
+        await drawer().waitFor({ state: "detached" });
+      } else {
+        await confirm.getByRole("button", { name: `Delete ${noun}` }).click();
+        await seeFlash(page, `Deleted ${noun}`, "shed 2");
+      }
+    }
+    await expect.poll(() => page.getByRole("button", { name: /^shed 2/ }).count()).toBe(0);
+  });
+
+  it("shows the create fallback when the connection drops", async () => {
+    await openPage(path, title);
+    await page.getByRole("button", { name: `New ${noun}` }).click();
+    await page.locator(`#create-${path}-name`).fill("Cut off");
+    // Chromium sends a request again once when a kept-alive connection closes without an answer.
+    for (let i = 0; i < 2; i += 1) {
+      await site.forceNext({ path: listPath(), method: "POST", close_connection: true });
+    }
+    await page.getByRole("button", { name: `Create ${noun}` }).click();
+    await drawer().getByText(`Couldn't create ${noun}.`).waitFor();
+    await page.keyboard.press("Escape");
+    await drawer().waitFor({ state: "detached" });
+  });
+
+  it.runIf(defaults)("makes and removes the default, with every Make default disabled meanwhile", async () => {
+    await openPage(path, title);
+    for (const name of ["First", "Second"]) {
+      await page.getByRole("button", { name: `New ${noun}` }).click();
+      await page.locator(`#create-${path}-name`).fill(name);
+      await page.getByRole("button", { name: `Create ${noun}` }).click();
+      await seeFlash(page, `Created ${noun}`, name);
+    }
+    const row = (name: string) => page.getByRole("listitem").filter({ has: page.getByRole("button", { name: new RegExp(`^${name}`) }) });
+    const firstId = await page.evaluate(async ([url, name]) => {
+      const answer = await (await fetch(url!, { credentials: "include" })).json();
+      return answer[Object.keys(answer)[0]!].find((r: { name: string }) => r.name === name).id as number;
+    }, [`${site.api}${listPath()}`, "First"]);
+    await site.forceNext({ path: `/api/v1/${plural}/${firstId}/default`, method: "PATCH", delay_ms: 1500 });
+    await row("First").getByRole("button", { name: "Make default" }).click();
+    const makeButtons = page.getByRole("button", { name: "Make default" });
+    await expect.poll(async () => (await makeButtons.evaluateAll((els) => els.map((el) => (el as HTMLButtonElement).disabled))).every(Boolean)).toBe(true);
+    const defaultsEnabled = await page
+      .getByRole("button", { name: `Remove default ${noun}` })
+      .evaluateAll((els) => els.map((el) => !(el as HTMLButtonElement).disabled));
+    expect(defaultsEnabled.every(Boolean)).toBe(true);
+    await seeFlash(page, `Updated default ${noun}`, "First");
+    await row("First").getByRole("button", { name: `Remove default ${noun}` }).click();
+    await seeFlash(page, `Removed default ${noun}`, "First");
+    await row("First").getByRole("button", { name: "Make default" }).waitFor();
+  });
+});
+
+describe("refusals of the service", () => {
+  it.each([
+    ["warranty-types", "Warranty Types", "Manufacturer", "warranty type", "Remove the warranties of this type before deleting it."],
+    ["borrowers", "Borrowers", "Ben", "borrower", "This borrower still has an item on loan. Mark it as returned first."],
+  ])("deleting a %s in use shows the service's sentence", async (path, title, name, noun, sentence) => {
+    await openPage(path, title);
+    await page.getByRole("button", { name: new RegExp(`^${name}`) }).click();
+    await drawer().getByRole("button", { name: "Delete" }).click();
+    await page.getByRole("alertdialog").getByRole("button", { name: `Delete ${noun}` }).click();
+    await drawer().getByText(sentence).waitFor();
+    await page.keyboard.press("Escape");
+  });
+});
