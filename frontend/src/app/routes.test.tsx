@@ -69,9 +69,9 @@ describe("route table", () => {
 
   it("loads a page module on first entry and shows it with its title", async () => {
     service();
-    open("/desktop/printing");
-    expect(await screen.findByRole("heading", { name: "Printers" })).toBeInTheDocument();
-    expect(document.title).toBe("Printers · Trovena");
+    open("/databases/3/settings/locations");
+    expect(await screen.findByRole("heading", { name: "Locations", level: 1 })).toBeInTheDocument();
+    expect(document.title).toBe("Locations · Database 3 · Trovena");
   });
 
   it("shows the session error with its diagnostics when the user check fails", async () => {
