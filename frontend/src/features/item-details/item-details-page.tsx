@@ -42,6 +42,9 @@ function ItemDetails({ itemId }: { itemId: number }) {
 
   const [openEditor, setOpenEditor] = useState<ItemEditorKey | null>(null);
   const [printOpen, setPrintOpen] = useState(false);
+  // Once opened, the print dialog stays mounted, so its choices are there on the next opening.
+  const [printMounted, setPrintMounted] = useState(false);
+  if (printOpen && !printMounted) setPrintMounted(true);
   const [confirmation, setConfirmation] = useState<Confirmation>(null);
   const [pendingReturn, setPendingReturn] = useState<Loan | null>(null);
   const [overlayOpen, setOverlayOpen] = useState(false);
@@ -93,7 +96,7 @@ function ItemDetails({ itemId }: { itemId: number }) {
         onOverlayChange={setOverlayOpen}
       />
       <ItemEditors item={item} openEditor={openEditor} onClose={closeEditor} onSaved={onSaved} />
-      {PrintDialog && printOpen ? (
+      {PrintDialog && printMounted ? (
         <Suspense fallback={null}>
           <PrintDialog item={item} open={printOpen} onClose={() => setPrintOpen(false)} />
         </Suspense>

@@ -1,5 +1,5 @@
 import type { Item } from "@/api";
-import type { LazyPart } from "@/lib/lazy-part";
+import { lazyPart, type LazyPart } from "@/lib/lazy-part";
 
 export interface ItemLabelPrintProps {
   item: Item;
@@ -8,7 +8,10 @@ export interface ItemLabelPrintProps {
 }
 
 /**
- * The label print dialog, loaded on first opening. Until a dialog is plugged in here, the page has
- * no "Print item label" entry and `p` does nothing.
+ * The label print dialog, loaded on first opening. Without a dialog here, the page has no "Print
+ * item label" entry and `p` does nothing.
  */
-export const itemLabelPrintDialog: LazyPart<ItemLabelPrintProps> | null = null;
+export const itemLabelPrintDialog: LazyPart<ItemLabelPrintProps> | null = lazyPart(
+  () => import("@/features/print-label/print-item-label-dialog"),
+  (m) => m.PrintItemLabelDialog,
+);

@@ -3,13 +3,14 @@ import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installFakeShell, removeFakeShell } from "@/test/fake-shell";
 import { renderAt } from "@/test/render-app";
+import type { Item } from "@/api/records";
 import { PrintItemLabelDialog } from "./print-item-label-dialog";
 
 const PROFILES = [
   { id: "p62", name: "62 x 29 mm", label_width_mm: 62, label_height_mm: 29 },
   { id: "p50", name: "50 mm continuous", label_width_mm: 50, label_height_mm: 18 },
 ];
-const ITEM = { id: 11, name: "Desk lamp", item_tag: "HOME-001" };
+const ITEM = { id: 11, name: "Desk lamp", item_tag: "HOME-001" } as Item;
 
 function hostAnswer(path: string, body: unknown, status = 200) {
   return {

@@ -21,11 +21,12 @@ import { PageLoader } from "@/components/ui/page-loader";
 import { Select } from "@/components/ui/select";
 import { printDesktopLabelPdf } from "@/features/desktop-printing/desktop-printing";
 import { desktopPrintingConfigQuery, labelProfilesQuery } from "@/features/desktop-printing/queries";
+import { useOpenAfterMount } from "@/lib/lazy-part";
 import { nextSelection, printerLabelProfiles, usablePrinters, type LabelSelection } from "./label-selection";
 import { labelErrorText, openLabelPdf, openPendingLabelWindow } from "./open-label-pdf";
 
 export interface PrintItemLabelDialogProps {
-  item: Pick<Item, "id" | "name"> & { item_tag?: unknown };
+  item: Item;
   open: boolean;
   onClose: () => void;
 }
@@ -34,6 +35,7 @@ const SECOND_FOCUS_MS = 120;
 
 export function PrintItemLabelDialog({ item, open, onClose }: PrintItemLabelDialogProps) {
   const desktop = isDesktopRuntime();
+  const shown = useOpenAfterMount(open);
   const { flash } = useFlash();
   const profilesQuery = useQuery(labelProfilesQuery(open));
   const configQuery = useQuery(desktopPrintingConfigQuery(open && desktop));
@@ -51,7 +53,7 @@ export function PrintItemLabelDialog({ item, open, onClose }: PrintItemLabelDial
   const chosen = printers.find((printer) => printer.external_id === selection.printer);
   const sizes = desktop ? printerLabelProfiles(profiles, chosen) : profiles;
   const loading = profilesQuery.isLoading || (desktop && configQuery.isLoading);
-  const tag = typeof item.item_tag === "string" ? item.item_tag : "";
+  const tag = item.item_tag;
 
   const printersKey = printers.map((p) => `${p.external_id}\u0000${(p.supported_label_profile_ids ?? []).join()}`).join("\u0001");
   const profilesKey = profiles.map((p) => p.id).join("\u0001");
@@ -124,7 +126,7 @@ export function PrintItemLabelDialog({ item, open, onClose }: PrintItemLabelDial
   };
 
   return (
-    <Dialog open={open} onOpenChange={(next) => (next ? undefined : onClose())}>
+    <Dialog open={shown} onOpenChange={(next) => (next ? undefined : onClose())}>
       <DialogContent className="sm:max-w-md">
         <form onSubmit={submit} className="grid gap-4">
           <DialogHeader>
