@@ -83,6 +83,17 @@ describe("reference lists", () => {
     assertErrorBody(await api(`/warranty_types/${manufacturer.id}`, { method: "DELETE" }), 422, "validation_failed");
     assert.equal((await api(`/databases/${home}/warranty_types`)).json.warranty_types.find((w: { id: number }) => w.id === manufacturer.id)?.warranties_count, 1);
   });
+
+  test("a borrower with an item out is kept; once it is back, deleting the borrower keeps the loan's history", async () => {
+    const store = running.service.store;
+    const ben = store.references.find({ kind: "borrowers", name: "Ben", database_id: home })!;
+    const loan = store.loans.find({ borrower_id: ben.id })!;
+    const refused = assertErrorBody(await api(`/borrowers/${ben.id}`, { method: "DELETE" }), 422, "validation_failed");
+    assert.deepEqual(refused.detail.details, ["This borrower still has an item on loan. Mark it as returned first."]);
+    store.loans.update(loan.id, { returned_on: "2023-12-01" });
+    assert.equal((await api(`/borrowers/${ben.id}`, { method: "DELETE" })).status, 204);
+    assert.deepEqual(store.loans.find({ id: loan.id }), { ...loan, borrower_id: null, returned_on: "2023-12-01" });
+  });
 });
 
 describe("label profiles and label PDFs", () => {

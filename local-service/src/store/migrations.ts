@@ -231,4 +231,22 @@ export const MIGRATIONS: readonly string[] = [
   ) STRICT;
   CREATE INDEX exports_database ON exports (database_id);
   `,
+  // Deleting a borrower keeps the history of their returned loans: the loan stays, without a
+  // borrower. (SQLite changes a foreign key only by building the table again.)
+  `
+  CREATE TABLE loans_kept (
+    id INTEGER PRIMARY KEY,
+    item_id INTEGER NOT NULL REFERENCES items ON DELETE CASCADE,
+    borrower_id INTEGER REFERENCES reference_entries ON DELETE SET NULL,
+    loaned_on TEXT NOT NULL,
+    notes TEXT,
+    returned_on TEXT
+  ) STRICT;
+  INSERT INTO loans_kept (id, item_id, borrower_id, loaned_on, notes, returned_on)
+    SELECT id, item_id, borrower_id, loaned_on, notes, returned_on FROM loans;
+  DROP TABLE loans;
+  ALTER TABLE loans_kept RENAME TO loans;
+  CREATE INDEX loans_item ON loans (item_id);
+  CREATE INDEX loans_borrower ON loans (borrower_id);
+  `,
 ];

@@ -189,7 +189,8 @@ export interface IdentifierRecord {
 export interface LoanRecord {
   id: number;
   item_id: number;
-  borrower_id: number;
+  /** Null once the borrower was deleted after the item came back. */
+  borrower_id: number | null;
   loaned_on: string;
   notes: string | null;
   returned_on: string | null;
