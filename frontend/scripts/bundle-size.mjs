@@ -27,18 +27,32 @@ function withImports(file, seen = new Set()) {
 const total = (files) => [...files].reduce((sum, file) => sum + gz(file), 0);
 const main = new Set(entry.flatMap((file) => [...withImports(file)]));
 const screens = [
-  ["sign-in page", "login-page"],
-  ["database list", "databases-page"],
+  ["sign-in page", ["login-page"], TARGET_KIB],
+  ["database list", ["databases-page"], TARGET_KIB],
+  // A cold load of an items address: the shell and the items route together.
+  ["items page, /databases/:id/items", ["database-shell", "items-page"], null],
 ];
+const chunkOf = (module) => {
+  const chunk = readdirSync(assets).find((file) => new RegExp(`^${module}-[\\w-]+\\.js$`).test(file));
+  if (!chunk) throw new Error(`no module ${module}-*.js in ${assets}`);
+  return chunk;
+};
 
 for (const file of [...main].sort()) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
 console.log(`main scripts (entry + preloads): ${kib(total(main))} gzipped`);
-for (const [name, module] of screens) {
-  const chunk = readdirSync(assets).find((file) => new RegExp(`^${module}-[\\w-]+\\.js$`).test(file));
-  if (!chunk) throw new Error(`no module of the ${name} (${module}-*.js) in ${assets}`);
-  const own = [...withImports(chunk)].filter((file) => !main.has(file)).sort();
+for (const [name, modules, target] of screens) {
+  const own = [...new Set(modules.flatMap((module) => [...withImports(chunkOf(module))]))].filter((file) => !main.has(file)).sort();
   const size = total(main) + total(own);
   console.log(`\nfirst screen, ${name}: the main scripts and`);
   for (const file of own) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
-  console.log(`first screen scripts (${name}): ${kib(size)} gzipped (target: under ${TARGET_KIB} KiB)`);
+  console.log(`first screen scripts (${name}): ${kib(size)} gzipped${target ? ` (target: under ${target} KiB)` : ""}`);
 }
+
+// The items route's own scripts (beyond the shell's), and the filter drawer, loaded on its first opening.
+const shell = withImports(chunkOf("database-shell"));
+const itemsOwn = [...withImports(chunkOf("items-page"))].filter((file) => !main.has(file) && !shell.has(file)).sort();
+console.log("\nitems route, its own scripts:");
+for (const file of itemsOwn) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
+console.log(`items route's own scripts: ${kib(total(itemsOwn))} gzipped (target: under 45 KiB)`);
+const drawer = [...withImports(chunkOf("item-filter-drawer"))].filter((file) => !main.has(file) && !shell.has(file) && !itemsOwn.includes(file));
+console.log(`filter drawer, loaded on first opening: ${kib(total(drawer))} gzipped (${drawer.join(", ")})`);

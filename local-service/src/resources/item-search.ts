@@ -20,7 +20,9 @@ const MAX_PER_PAGE = 100;
 /** What ordering needs of a match; the full items are read for the page shown only. */
 type SortKey = Pick<ItemRecord, "id" | "name" | "item_number" | "created_at" | "updated_at">;
 
-const byName = (a: SortKey, b: SortKey) => a.name.localeCompare(b.name, "en", { sensitivity: "base" }) || a.id - b.id;
+// One collator for every comparison: localeCompare with options builds one per call.
+const collator = new Intl.Collator("en", { sensitivity: "base" });
+const byName = (a: SortKey, b: SortKey) => collator.compare(a.name, b.name) || a.id - b.id;
 const byTag = (a: SortKey, b: SortKey) => a.item_number - b.item_number || a.id - b.id;
 
 const ORDER: Record<(typeof SORTS)[number], (a: SortKey, b: SortKey) => number> = {
@@ -37,6 +39,9 @@ const HAYSTACK = `fold(i.name || char(10) || coalesce(i.sub_text, '') || char(10
   coalesce((SELECT group_concat(t.name, char(10)) FROM item_tags it JOIN tags t ON t.id = it.tag_id WHERE it.item_id = i.id), ''))`;
 
 function matching(store: Store, databaseId: number, words: string[]): SortKey[] {
+  if (words.length === 0) {
+    return store.items.statement("SELECT id, name, item_number, created_at, updated_at FROM items WHERE database_id = ?").all(databaseId) as SortKey[];
+  }
   const conditions = words.map(() => "instr(haystack, ?) > 0").join(" AND ");
   const sql = `SELECT id, name, item_number, created_at, updated_at FROM (SELECT i.*, ${HAYSTACK} AS haystack FROM items i WHERE i.database_id = ?)${
     words.length > 0 ? ` WHERE ${conditions}` : ""

@@ -67,8 +67,11 @@ export function DatePicker({
     return () => document.removeEventListener("pointerdown", onPointerDown, true);
   }, [open]);
 
+  // Each opening starts from the value: text typed and left unapplied last time is dropped.
   useEffect(() => {
-    if (open) typedRef.current?.focus();
+    if (!open) return;
+    setTyped(value);
+    typedRef.current?.focus();
   }, [open]);
 
   const close = (refocus: boolean) => {

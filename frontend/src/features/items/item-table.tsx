@@ -1,3 +1,4 @@
+import { useEffect } from "react";
 import { Link } from "react-router";
 import { CircleDot, Fingerprint, MapPin, PackageCheck, User, type LucideIcon } from "lucide-react";
 import type { ItemSummary } from "@/api/records";
@@ -39,7 +40,7 @@ function ItemRow({
   const second = item.sub_text || item.category?.name || "Item";
   return (
     <div
-      role="row"
+     
       data-item-row-id={item.id}
       data-selected={selected ? "" : undefined}
       className={cn(
@@ -48,7 +49,7 @@ function ItemRow({
         highlighted && "ring-2 ring-primary/60 ring-inset",
       )}
     >
-      <span role="cell" className="flex justify-center">
+      <span className="flex justify-center">
         <Checkbox
           aria-label={`Select ${item.name}`}
           checked={selected}
@@ -56,7 +57,6 @@ function ItemRow({
         />
       </span>
       <Link
-        role="cell"
         to={String(item.id)}
         data-item-id={item.id}
         onClick={() => writeLastFocusedItem(databaseId, item.id)}
@@ -65,7 +65,9 @@ function ItemRow({
         <span className="flex min-w-0 items-center gap-3">
           <ItemThumb item={item} />
           <span className="min-w-0">
-            <span className="block truncate text-sm font-medium">{item.name}</span>
+            <span data-slot="item-name" className="block truncate text-sm font-medium">
+              {item.name}
+            </span>
             <span className="block truncate text-xs text-muted-foreground">{second}</span>
           </span>
         </span>
@@ -98,16 +100,21 @@ export function ItemTable({
   useListKeys({ listRef: bodyRef, selectedItemIds, onItemSelectionChange });
   const highlighted = useFocusRestore(bodyRef, databaseId, restoreLastFocus, items.length > 0);
   const header = visibleSelection(items, selectedItemIds);
+  // The end of the answer-to-paint time: the frame after the rows are in the document.
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => performance.mark("items:table-painted"));
+    return () => cancelAnimationFrame(frame);
+  }, [items]);
   return (
-    <Card data-slot="item-table" className="gap-0 py-0" role="table" aria-label="Items">
+    <Card data-slot="item-table" className="gap-0 py-0">
       <div
-        role="row"
+       
         className={cn(
           "grid items-center gap-x-3 bg-muted/40 py-2 pr-3 font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase",
           COLUMNS,
         )}
       >
-        <span role="columnheader" className="flex justify-center">
+        <span className="flex justify-center">
           <Checkbox
             aria-label={header.label}
             checked={header.checked}
@@ -115,15 +122,15 @@ export function ItemTable({
             onCheckedChange={(checked) => onVisibleSelectionChange(checked)}
           />
         </span>
-        <span role="columnheader">Item</span>
-        <span role="columnheader">Tag</span>
+        <span>Item</span>
+        <span>Tag</span>
         {WIDE_TITLES.map((title) => (
-          <span key={title} role="columnheader" className="hidden sm:block">
+          <span key={title} className="hidden sm:block">
             {title}
           </span>
         ))}
       </div>
-      <div ref={bodyRef} role="rowgroup">
+      <div ref={bodyRef}>
         {items.map((item) => (
           <ItemRow
             key={item.id}

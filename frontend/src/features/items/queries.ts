@@ -16,7 +16,12 @@ export const itemFilterKeys = {
 export function itemSearchQuery(databaseId: number, query: ItemSearchQuery) {
   return queryOptions({
     queryKey: itemKeys.search(databaseId, query),
-    queryFn: () => itemsApi.search(databaseId, query),
+    queryFn: async () => {
+      const answer = await itemsApi.search(databaseId, query);
+      // The start of the answer-to-paint time that bench/items-list.mjs reads.
+      performance.mark("items:search-answer");
+      return answer;
+    },
   });
 }
 

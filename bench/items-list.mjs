@@ -1,0 +1,205 @@
+// Items list benchmark against the local service's large seed (5,000 items in one database):
+//   1. the service's search with five filters (client-side time of POST /items/search);
+//   2. in Chromium, from the search answer to the painted 100-row table (the page's
+//      performance marks "items:search-answer" and "items:table-painted", one animation frame after
+//      the rows are in the document);
+//   3. in Chromium, the field picker's filtering over 26 fixed and 200 property fields, per key
+//      (key down to the next animation frame);
+//   4. returning to a page already fetched sends no request.
+// A benchmark, not a test: it prints figures and never fails on them.
+//   node bench/items-list.mjs [--searches N] [--pages N]
+import { spawn } from "node:child_process";
+import { createHash, randomBytes } from "node:crypto";
+import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { parseArgs } from "node:util";
+
+const root = resolve(import.meta.dirname, "..");
+const frontend = join(root, "frontend");
+const requireFrontend = createRequire(join(frontend, "package.json"));
+const { chromium } = requireFrontend("playwright-core");
+const { build } = await import(requireFrontend.resolve("vite"));
+const { values } = parseArgs({ options: { searches: { type: "string", default: "40" }, pages: { type: "string", default: "12" } } });
+
+const median = (list) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const report = (name, list, goal) =>
+  console.log(`${name}: median ${median(list).toFixed(1)} ms, range ${Math.min(...list).toFixed(1)}-${Math.max(...list).toFixed(1)} ms over ${list.length} (goal ${goal})`);
+
+function serve(dir) {
+  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
+  const server = createServer((request, response) => {
+    const path = normalize(join(dir, decodeURIComponent(new URL(request.url, "http://x").pathname)));
+    let file = path.startsWith(dir + sep) ? path : join(dir, "index.html");
+    try {
+      if (!statSync(file).isFile()) file = join(dir, "index.html");
+    } catch {
+      file = join(dir, "index.html");
+    }
+    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+    response.end(readFileSync(file));
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
+}
+
+async function startService(website) {
+  const data = mkdtempSync(join(tmpdir(), "items-bench-service-"));
+  const args = [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "large", "--now", "2025-06-15", "--test-control", "--quiet", "--data", data, "--website-origin", website];
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((ok, fail) => {
+    let text = "";
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
+      if (match) ok(match[1]);
+    });
+    child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
+  });
+  return { url, stop: () => (child.kill("SIGTERM"), rmSync(data, { recursive: true, force: true })) };
+}
+
+const CONTROL = { "content-type": "application/json", "X-Trovena-Test-Control": "1" };
+
+async function desktopToken(service) {
+  const verifier = randomBytes(32).toString("base64url");
+  const challenge = createHash("sha256").update(verifier).digest("base64url");
+  const signIn = await fetch(`${service}/__control/sign-in`, { method: "POST", headers: CONTROL, body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: challenge }) });
+  const { code } = await signIn.json();
+  const exchange = await fetch(`${service}/api/v1/auth/exchange`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ properties: { code, code_verifier: verifier } }) });
+  return (await exchange.json()).access_token;
+}
+
+const FIVE_FILTERS = [
+  { field: "location_id", operator: "is_not_empty" },
+  { field: "name", operator: "contains", value: "a" },
+  { field: "created_at", operator: "gte", value: "2023-01-01" },
+  { field: "warranty_status", operator: "equals", value: "no_warranty" },
+  { field: "property", category_id: "book", key: "pages", operator: "gte", value: "200" },
+];
+
+async function serviceSearch(service) {
+  const token = await desktopToken(service);
+  const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
+  const databases = (await (await fetch(`${service}/api/v1/databases`, { headers })).json()).databases;
+  const archive = databases.find((d) => d.name === "Ada's archive").id;
+  const times = [];
+  for (let i = 0; i < Number(values.searches) + 3; i++) {
+    const started = performance.now();
+    const answer = await fetch(`${service}/api/v1/databases/${archive}/items/search`, {
+      method: "POST",
+      headers,
+      body: JSON.stringify({ query: { text: "", filters: FIVE_FILTERS, sort: "name_asc", page: 1 + (i % 5), per_page: 50 } }),
+    });
+    const body = await answer.json();
+    if (!answer.ok) throw new Error(JSON.stringify(body));
+    if (i >= 3) times.push(performance.now() - started);
+  }
+  return { archive, times };
+}
+
+function pickerContext() {
+  // 200 property fields over 10 categories, beside the 26 fixed fields.
+  const categories = Array.from({ length: 10 }, (_, c) => ({
+    id: `bench_${c}`,
+    name: `Category ${c}`,
+    fields: Array.from({ length: 20 }, (_, f) => ({ name: `field_${f}`, label: `Field ${c}.${f}`, type: "string" })),
+  }));
+  const empty = { locations: [], conditions: [], statuses: [], owners: [], assignees: [], sources: [], acquisition_types: [], warranty_types: [], identifier_types: [], tags: [] };
+  return { categories, ...empty };
+}
+
+async function main() {
+  const outDir = mkdtempSync(join(tmpdir(), "items-bench-site-"));
+  const site = await serve(outDir);
+  const base = `http://localhost:${site.address().port}`;
+  const service = await startService(base);
+  const api = service.url.replace("127.0.0.1", "localhost");
+  process.env.DEFAULT_BACKEND_ORIGIN = api;
+  await build({ root: frontend, mode: "production", logLevel: "error", build: { outDir, emptyOutDir: true } });
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking"] });
+  try {
+    const { archive, times } = await serviceSearch(service.url);
+    report("1. service search, five filters over 5,000 items", times, "median <= 30 ms");
+
+    const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
+    const page = await context.newPage();
+    await page.goto("/login");
+    await page.waitForURL((url) => url.pathname === "/start");
+    await page.getByLabel("Email address").fill("ada@example.test");
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
+    await page.evaluate((key) => sessionStorage.setItem(key, JSON.stringify({ searchText: "", filters: [], sort: "created_at_desc", page: 1, perPage: 100, selectedFilterId: "all", viewMode: "table" })), `trovena:items-state:${archive}`);
+    await page.goto(`/databases/${archive}/items`);
+    const pager = page.getByRole("navigation", { name: "Item list pages" });
+    await page.getByText("Showing 1-100 of 5000").waitFor();
+
+    const paint = [];
+    for (let p = 2; p < 2 + Number(values.pages); p++) {
+      await page.evaluate(() => performance.clearMarks());
+      await pager.getByRole("button", { name: "Next" }).click();
+      await page.getByText(`Showing ${(p - 1) * 100 + 1}-${p * 100} of 5000`).waitFor();
+      const ms = await page.evaluate(async () => {
+        for (let tries = 0; tries < 100 && performance.getEntriesByName("items:table-painted").length === 0; tries++) await new Promise((r) => setTimeout(r, 10));
+        const answer = performance.getEntriesByName("items:search-answer").at(-1);
+        const painted = performance.getEntriesByName("items:table-painted").at(-1);
+        return painted.startTime - answer.startTime;
+      });
+      paint.push(ms);
+    }
+    report("2. search answer to painted 100-row table, Chromium", paint, "<= 50 ms");
+
+    // 4. Back to a page fetched before: answered from the cache.
+    let requests = 0;
+    page.on("request", (request) => {
+      if (request.url().endsWith("/items/search")) requests += 1;
+    });
+    await pager.getByRole("button", { name: "Previous" }).click();
+    await page.getByText(`Showing ${(Number(values.pages)) * 100 + 1 - 100}-`, { exact: false }).first().waitFor();
+    await page.waitForLoadState("networkidle");
+    console.log(`4. returning to a fetched page: ${requests} search request(s) (goal 0)`);
+
+    // 3. The field picker with 200 property fields.
+    await page.route(`${api}/api/v1/databases/${archive}/items/search_context`, (route) =>
+      route.fulfill({ json: pickerContext(), headers: { "access-control-allow-origin": base, "access-control-allow-credentials": "true" } }),
+    );
+    await page.keyboard.press("f");
+    await page.getByRole("dialog", { name: "Item filters" }).waitFor();
+    await page.waitForLoadState("networkidle");
+    await page.keyboard.press("n");
+    await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Field");
+    await page.evaluate(() => {
+      window.__keyTimes = [];
+      document.addEventListener(
+        "keydown",
+        () => {
+          const started = performance.now();
+          requestAnimationFrame(() => window.__keyTimes.push(performance.now() - started));
+        },
+        true,
+      );
+    });
+    for (let round = 0; round < 4; round++) {
+      await page.keyboard.type("field 1", { delay: 30 });
+      for (let i = 0; i < 7; i++) await page.keyboard.press("Backspace", { delay: 30 });
+      if (round === 0) await page.keyboard.press("Escape");
+      if (round === 0) await page.keyboard.type("f");
+    }
+    await page.waitForTimeout(100);
+    const keys = (await page.evaluate(() => window.__keyTimes)).slice(1);
+    report("3. field picker filtering, 26 + 200 options, per key", keys, "<= 16 ms");
+    await context.close();
+  } finally {
+    await browser.close();
+    service.stop();
+    site.close();
+    rmSync(outDir, { recursive: true, force: true });
+  }
+}
+
+await main();
