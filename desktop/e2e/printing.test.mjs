@@ -1,0 +1,255 @@
+// Label printing in the real app under Xvfb, through WebKitWebDriver, against the real local service
+// and the private CUPS scheduler of scripts/with-test-services: the local printers page, a print
+// that CUPS completes, a held queue, a removed queue and the PDF preview window.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+
+const exec = promisify(execFile);
+const app = process.env.TROVENA_APP;
+const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
+const QUEUE = "Brother_QL-800";
+const C = { ...process.env, LANG: "C", LC_ALL: "C" };
+
+let session;
+let home;
+let appTmp;
+let service;
+let serviceUrl;
+
+const cups = async (tool, ...args) => (await exec(tool, args, { env: C })).stdout;
+const completedJobs = async () => (await cups("lpstat", "-W", "completed", "-o", QUEUE).catch(() => "")).split("\n").filter(Boolean);
+
+// The user's browser for the host's sign-in: submits the service's form and follows its redirect.
+function browserScript() {
+  return `#!${process.execPath}
+const url = process.argv[2];
+if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", "ada@example.test");
+  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
+})();
+`;
+}
+
+async function startService(data) {
+  const child = spawn(process.execPath, [SERVICE_BIN, "--port", "0", "--seed", "test", "--quiet", "--data", data], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
+    const onData = (chunk) => {
+      output += chunk;
+      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (ready) {
+        clearTimeout(timer);
+        resolve(ready[1]);
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
+  });
+  return { child, url };
+}
+
+before(async () => {
+  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
+  assert.ok(process.env.CUPS_SERVER, "a private CUPS scheduler (scripts/with-test-services provides one)");
+  await cups("lpadmin", "-p", QUEUE, "-E", "-v", "file:///dev/null");
+  home = mkdtempSync(join(tmpdir(), "trovena-e2e-printing-"));
+  appTmp = join(home, "tmp");
+  mkdirSync(appTmp);
+  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
+  const browser = join(home, "browser.cjs");
+  writeFileSync(browser, browserScript());
+  chmodSync(browser, 0o755);
+  const configDir = join(home, "config", "io.trovena.desktop");
+  mkdirSync(configDir, { recursive: true });
+  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
+  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TMPDIR: appTmp }) });
+  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
+    what: "the page and its bridge",
+  });
+});
+
+after(async () => {
+  const pid = await session?.appPid().catch(() => undefined);
+  await session?.stop();
+  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
+  if (service && service.exitCode === null) {
+    const exited = new Promise((resolve) => service.once("exit", resolve));
+    service.kill("SIGTERM");
+    await exited;
+  }
+  await cups("lpadmin", "-x", QUEUE).catch(() => {});
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+const path = () => session.execute("return location.pathname;");
+const idOf = (element) => Object.values(element)[0];
+
+async function find(xpath, what = xpath, timeout = 20000) {
+  return until(
+    async () => {
+      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+      return found.length > 0 && found[0];
+    },
+    { what, timeout },
+  );
+}
+
+async function click(xpath, what) {
+  await session.command("POST", `/element/${idOf(await find(xpath, what))}/click`, {});
+}
+
+async function type(xpath, text) {
+  await session.command("POST", `/element/${idOf(await find(xpath))}/value`, { text });
+}
+
+const button = (name) => `//button[normalize-space()=${JSON.stringify(name)}]`;
+const flash = (title, text) =>
+  `//*[@data-slot='flash-toast' and contains(., ${JSON.stringify(title)})${text ? ` and contains(., ${JSON.stringify(text)})` : ""}]`;
+
+async function dismissFlashes() {
+  await session.execute(`for (const b of document.querySelectorAll("[data-slot=flash-toast] button[aria-label=Dismiss]")) b.click();`);
+}
+
+async function focusWindow() {
+  const pid = await session.appPid();
+  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
+  await xdotool("windowfocus", "--sync", id);
+}
+
+async function openPrintDialog() {
+  await focusWindow();
+  await session.execute("document.activeElement?.blur();");
+  await xdotool("key", "--clearmodifiers", "p");
+  await find("//*[@role='dialog' and .//*[normalize-space()='Print Item Tag']]", "the print dialog");
+  await find("//select[@id='desktop-label-printer']", "the printer select");
+}
+
+describe("label printing in the desktop app", () => {
+  let itemPath;
+
+  test("signs in and opens the local printers page from the account menu, listing both queues", async () => {
+    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
+    await click(button("Sign in with browser"));
+    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
+    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
+    await click("//button[@aria-label='Account menu']", "the account menu");
+    await click("//*[@role='menuitem' and normalize-space()='Local printers']", "the Local printers entry");
+    await until(async () => (await path()) === "/desktop/printing", { what: "the printers page" });
+    await find("//select[@aria-label='Local queue' and not(@disabled)]", "the queue picker");
+    const queues = await session.execute(`return [...document.querySelector("select[aria-label='Local queue']").options].map((o) => o.value);`);
+    assert.ok(queues.includes("TrovenaLabels") && queues.includes(QUEUE), queues.join(", "));
+  });
+
+  test("adds a queue with a size and two CUPS options and saves them to config.json", async () => {
+    await click(`//select[@aria-label='Local queue']/option[@value=${JSON.stringify(QUEUE)}]`, "the queue option");
+    await click(button("Add queue"));
+    await find("//input[@id='desktop-printer-name-brother-ql-800']", "the new printer");
+    await click("//label[@for='brother-ql-800-brother_ql_29mm_continuous_29mm']", "the 29 mm size");
+    await click("//summary[contains(., 'Advanced CUPS options')]", "the advanced options");
+    const field = "//textarea[@id='brother-ql-800-brother_ql_50mm_continuous_18mm-options']";
+    await click(field, "the options field");
+    await type(field, "media=Custom.50x18mm\uE007 fit-to-page ");
+    assert.equal(await session.execute(`return document.getElementById("brother-ql-800-brother_ql_50mm_continuous_18mm-options").value;`), "media=Custom.50x18mm\n fit-to-page ");
+    await click(button("Save"));
+    await find(flash("Saved local printers"), "the saved flash");
+    const config = JSON.parse(readFileSync(join(home, "config", "io.trovena.desktop", "config.json"), "utf8"));
+    assert.deepEqual(config.printing, {
+      printers: [
+        {
+          external_id: "brother-ql-800",
+          name: "Brother QL-800",
+          system_name: QUEUE,
+          supported_label_profile_ids: ["brother_ql_29mm_continuous_29mm", "brother_ql_50mm_continuous_18mm"],
+          print_options: [],
+          print_options_by_label_profile: { brother_ql_50mm_continuous_18mm: ["media=Custom.50x18mm", "fit-to-page"] },
+          capabilities: {},
+        },
+      ],
+    });
+    await dismissFlashes();
+  });
+
+  test("p on an item, Print: the flash names the printer, CUPS completes one job with the profile's options", async () => {
+    await click("//button[@aria-label='Close local printers']", "the close button");
+    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "back in the shell" });
+    const search = await find("//input[@type='search' or @aria-label='Search items']", "the search box");
+    await session.command("POST", `/element/${idOf(search)}/value`, { text: "lighthouse\uE007" });
+    await until(async () => /\/items\/\d+$/.test(await path()) && (await path()), { what: "the item page" });
+    itemPath = await path();
+    await find("//h1[contains(., 'Lighthouse')] | //h2[contains(., 'Lighthouse')]", "the item");
+    const before = await completedJobs();
+    await openPrintDialog();
+    assert.equal(await session.execute(`return document.getElementById("label-profile").value;`), "brother_ql_50mm_continuous_18mm");
+    await click(button("Print"));
+    await find(flash("Item label printed", "was sent to Brother QL-800."), "the printed flash", 30000);
+    const after = await completedJobs();
+    assert.equal(after.length, before.length + 1, after.join("\n"));
+    const jobId = after.find((line) => !before.includes(line)).split(/\s+/)[0];
+    // The scheduler keeps a finished job's attributes in its control file (c and the job number),
+    // which it writes a moment after the job changed.
+    const job = jobId.split("-").pop().padStart(5, "0");
+    const controlFile = join(dirname(process.env.CUPS_SERVER), "spool", `c${job}`);
+    const control = await until(() => existsSync(controlFile) && readFileSync(controlFile).toString("latin1"), {
+      what: "the job's control file",
+    });
+    assert.match(control, /Custom\.50x18mm/);
+    assert.match(control, /fit-to-page/);
+    assert.deepEqual(readdirSync(appTmp), [], "the host's temporary folder is empty");
+    await dismissFlashes();
+  });
+
+  test("a held queue gives the pending message and the dialog stays open", async () => {
+    await cups("cupsdisable", QUEUE);
+    try {
+      await openPrintDialog();
+      await click(button("Print"));
+      await find(flash("Couldn't print item label", "is still pending after 20s"), "the pending message", 45000);
+      await find("//*[@role='dialog' and .//*[normalize-space()='Print Item Tag']]", "the dialog, still open");
+    } finally {
+      await cups("cupsenable", QUEUE);
+      await cups("cancel", "-a", QUEUE).catch(() => {});
+    }
+    await dismissFlashes();
+  });
+
+  test("a removed queue gives the not-found message", async () => {
+    await cups("lpadmin", "-x", QUEUE);
+    await click(button("Print"));
+    const toast = await find(flash("Couldn't print item label"), "the failure flash", 30000);
+    const text = await session.command("GET", `/element/${idOf(toast)}/text`);
+    assert.match(text, /Brother_QL-800/);
+    await dismissFlashes();
+    await cups("lpadmin", "-p", QUEUE, "-E", "-v", "file:///dev/null");
+  });
+
+  test("Preview PDF opens a second window", async (t) => {
+    // Without the shell's support for windows opened by the page, there is nothing to look at.
+    if (!(await session.execute("const w = window.open('about:blank'); if (w) w.close(); return w !== null;"))) {
+      t.skip("the shell gives no window to window.open");
+      return;
+    }
+    const before = await session.command("GET", "/window/handles");
+    await click(button("Preview PDF"));
+    await until(async () => (await session.command("GET", "/window/handles")).length > before.length, { what: "a second window" });
+    assert.equal(await path(), itemPath);
+  });
+});
