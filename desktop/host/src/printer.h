@@ -73,6 +73,10 @@ asio::awaitable<std::expected<void, std::string>> print_pdf(config::DesktopPrint
                                                             std::vector<std::uint8_t> pdf,
                                                             std::int64_t copies);
 
+// A queue name beginning with "-" would reach `lp -d` and `lpstat -o` as an option: refused with a
+// message before any tool runs.
+std::expected<void, std::string> check_queue_name(std::string_view queue);
+
 // Runs `lp`; the job id it names, if any.
 asio::awaitable<std::expected<std::optional<std::string>, std::string>> print_lp(
     std::string queue, std::int64_t copies, std::vector<std::string> options, std::filesystem::path pdf_path);

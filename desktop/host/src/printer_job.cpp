@@ -96,11 +96,27 @@ bool names_a_fault(std::string block) {
   return false;
 }
 
+// lp and lpstat answer in the user's language, and what the host reads of their answers ("request id
+// is …", "No matching jobs") is the English text.
+asio::awaitable<std::expected<process::Output, std::string>> run_cups_tool(std::string program,
+                                                                           std::vector<std::string> args) {
+  return process::run(std::move(program), std::move(args),
+                      {{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}});
+}
+
 }  // namespace
+
+std::expected<void, std::string> check_queue_name(std::string_view queue) {
+  if (queue.starts_with('-')) {
+    return std::unexpected("System printer name " + string_literal(queue) +
+                           " begins with \"-\", which the CUPS tools would read as an option.");
+  }
+  return {};
+}
 
 asio::awaitable<std::expected<std::vector<SystemPrinter>, std::string>> list_system_printers() {
   std::vector<std::string> args = {"-e"};
-  auto lpstat = co_await process::run("lpstat", std::move(args));
+  auto lpstat = co_await run_cups_tool("lpstat", std::move(args));
   if (!lpstat) co_return std::unexpected("list system printers with lpstat: " + lpstat.error());
   if (!lpstat->success())
     co_return std::unexpected("lpstat failed: " + std::string(trim(lpstat->stderr_text())));
@@ -113,6 +129,7 @@ asio::awaitable<std::expected<void, std::string>> print_pdf(config::DesktopPrint
                                                             std::int64_t copies) {
   if (trim(printer.system_name).empty())
     co_return std::unexpected(std::string("System printer name is required."));
+  if (auto usable = check_queue_name(printer.system_name); !usable) co_return std::unexpected(usable.error());
   constexpr std::string_view pdf_signature = "%PDF-";
   if (pdf.size() < pdf_signature.size() ||
       !std::equal(pdf_signature.begin(), pdf_signature.end(), pdf.begin())) {
@@ -146,8 +163,9 @@ asio::awaitable<std::expected<void, std::string>> print_pdf(config::DesktopPrint
 asio::awaitable<std::expected<std::optional<std::string>, std::string>> print_lp(
     std::string queue, std::int64_t copies, std::vector<std::string> options,
     std::filesystem::path pdf_path) {
+  if (auto usable = check_queue_name(queue); !usable) co_return std::unexpected(usable.error());
   auto args = lp_file_args(queue, copies, options, pdf_path);
-  auto lp = co_await process::run("lp", std::move(args));
+  auto lp = co_await run_cups_tool("lp", std::move(args));
   if (!lp) co_return std::unexpected("run lp: " + lp.error());
   if (!lp->success()) co_return std::unexpected("lp failed: " + std::string(trim(lp->stderr_text())));
   co_return parse_lp_job_id(lp->stdout_text());
@@ -155,8 +173,9 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> print_lp
 
 asio::awaitable<std::expected<std::string, std::string>> cups_job_status(std::string queue,
                                                                          std::string job_id) {
+  if (auto usable = check_queue_name(queue); !usable) co_return std::unexpected(usable.error());
   std::vector<std::string> args = {"-W", "not-completed", "-l", "-o", queue};
-  auto lpstat = co_await process::run("lpstat", std::move(args));
+  auto lpstat = co_await run_cups_tool("lpstat", std::move(args));
   const auto failure = [&](std::string_view cause) {
     return std::unexpected("query CUPS queue " + queue + " for job " + job_id + ": " + std::string(cause));
   };

@@ -2,6 +2,8 @@
 // whose jobs go to /dev/null (CUPS_SERVER and TROVENA_TEST_PRINTER name them).
 #include "printer_fixture.h"
 
+#include "printer.h"
+
 #include <support/process.h>
 
 #include <gmock/gmock.h>
@@ -91,6 +93,61 @@ TEST_F(PrintOnCups, QueuesThatCannotTakeTheJob) {
   EXPECT_THAT(rejected.error(), testing::StartsWith("lp failed: lp: "));
   EXPECT_THAT(rejected.error(), HasSubstr("not accepting jobs"));
   EXPECT_THAT(temp_entries(), IsEmpty());
+}
+
+// In a German session the real lp answers "Anfrage-ID ist …": the host still reads the job id and
+// follows the job. The queue is stopped, so the job stays pending where it can be looked at.
+TEST_F(PrintOnCups, AJobIsFoundAndFollowedInTheUsersLanguage) {
+  run_tool("lpadmin", {"-p", "TrovenaStopped", "-E", "-v", "file:///dev/null"});
+  run_tool("cupsdisable", {"TrovenaStopped"});
+  const auto pdf = root / "label.pdf";
+  printer_test::write_file(pdf, printer_test::label_pdf());
+
+  const char* lang = std::getenv("LANG");
+  const std::optional<std::string> saved_lang = lang ? std::optional<std::string>(lang) : std::nullopt;
+  setenv("LANG", "de_DE.UTF-8", 1);
+  setenv("LANGUAGE", "de", 1);
+  // What the user would see: the tool answers in German here.
+  std::promise<std::expected<process::Output, std::string>> german;
+  auto run_german =
+      [](std::string pdf,
+         std::promise<std::expected<process::Output, std::string>>* done) -> asio::awaitable<void> {
+    std::vector<std::string> args = {"-d", "TrovenaStopped", std::move(pdf)};
+    done->set_value(co_await process::run("lp", std::move(args)));
+  };
+  runtime::shared().spawn(run_german(pdf.string(), &german));
+  const auto german_answer = german.get_future().get();
+
+  std::promise<std::pair<std::optional<std::string>, std::string>> followed;
+  auto print_and_poll =
+      [](std::filesystem::path pdf,
+         std::promise<std::pair<std::optional<std::string>, std::string>>* done) -> asio::awaitable<void> {
+    std::vector<std::string> no_options;
+    auto job = co_await printer::print_lp("TrovenaStopped", 1, std::move(no_options), pdf);
+    if (!job || !*job) {
+      done->set_value({std::nullopt, job ? "no job id" : job.error()});
+      co_return;
+    }
+    auto block = co_await printer::cups_job_status("TrovenaStopped", **job);
+    done->set_value({**job, block ? *block : block.error()});
+  };
+  runtime::shared().spawn(print_and_poll(pdf, &followed));
+  const auto [job, block] = followed.get_future().get();
+
+  if (saved_lang) {
+    setenv("LANG", saved_lang->c_str(), 1);
+  } else {
+    unsetenv("LANG");
+  }
+  unsetenv("LANGUAGE");
+  run_tool("cancel", {"-a", "TrovenaStopped"});
+  run_tool("lpadmin", {"-x", "TrovenaStopped"});
+
+  ASSERT_TRUE(german_answer.has_value()) << german_answer.error();
+  EXPECT_THAT(german_answer->stdout_text(), HasSubstr("Anfrage-ID ist TrovenaStopped-"));
+  ASSERT_TRUE(job.has_value()) << block;
+  EXPECT_THAT(*job, testing::StartsWith("TrovenaStopped-"));
+  EXPECT_THAT(block, testing::StartsWith(*job + " "));
 }
 
 }  // namespace

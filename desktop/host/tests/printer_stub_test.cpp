@@ -6,6 +6,7 @@
 #include "api_client.h"
 
 #include "config.h"
+#include "printer.h"
 
 #include <gmock/gmock.h>
 
@@ -39,6 +40,7 @@ nlohmann::json stored_config() {
              {printer("labels", "Labels",
                       {{"print_options_by_label_profile", {{"custom", {"media=29mm x 15mm", "a=b"}}}}}),
               printer("blank", "  "), printer("quote", "Label \"QL\""), printer("trailing", "Labels "),
+              printer("dash", "-Labels"), printer("option", "-h"),
               // Blank profile ids and empty option lists in the file count as absent.
               printer("fallback", "Labels",
                       {{"supported_label_profile_ids", {" ", "custom"}},
@@ -303,6 +305,99 @@ TEST_F(PrintWithStubs, OutcomesAndMessages) {
     EXPECT_EQ(calls("lp").size(), c.lp_calls);
     EXPECT_EQ(calls("lpstat-W").size(), c.polls);
     EXPECT_THAT(temp_entries(), IsEmpty());
+  }
+}
+
+// A queue whose name begins with "-" would reach lp and lpstat as an option (lpstat's "unknown
+// option" then reads like a finished job): it is refused before any tool runs, even when listed.
+TEST_F(PrintWithStubs, QueueNamesThatReadAsOptionsRunNoTool) {
+  struct Case {
+    std::string printer;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"dash",
+       "System printer name \"-Labels\" begins with \"-\", which the CUPS tools would read as an "
+       "option."},
+      {"option",
+       "System printer name \"-h\" begins with \"-\", which the CUPS tools would read as an option."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    reset();
+    answer("lpstat-e.out", "Labels\n-Labels\n-h\n");
+    auto result = call("print_desktop_label_pdf", print_request(c.printer, "custom", payload));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_THAT(calls("lpstat-e"), IsEmpty());
+    EXPECT_THAT(calls("lp"), IsEmpty());
+    EXPECT_THAT(calls("lpstat-W"), IsEmpty());
+    EXPECT_THAT(temp_entries(), IsEmpty());
+  }
+
+  // The steps that take a queue refuse it by themselves too.
+  const auto run = [](auto step) {
+    std::promise<std::string> done;
+    auto task = [](auto step, std::promise<std::string>* done) -> asio::awaitable<void> {
+      auto result = co_await step();
+      done->set_value(result ? std::string("ran") : result.error());
+    };
+    runtime::shared().spawn(task(step, &done));
+    return done.get_future().get();
+  };
+  const std::string refused =
+      "System printer name \"-o\" begins with \"-\", which the CUPS tools would read as an option.";
+  EXPECT_EQ(run([] { return printer::cups_job_status("-o", "Labels-1"); }), refused);
+  EXPECT_EQ(run([&] { return printer::print_lp("-o", 1, {}, tmp / "label.pdf"); }), refused);
+  EXPECT_THAT(calls("lp"), IsEmpty());
+  EXPECT_THAT(calls("lpstat-W"), IsEmpty());
+}
+
+// lp and lpstat answer in the user's language; the host runs them in the C locale, so that in a
+// German session a job is still found and followed (a job id missed would report a label that
+// never printed as printed).
+TEST_F(PrintWithStubs, ToolsRunInTheCLocaleWhateverTheUsersLanguage) {
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+  }
+  setenv("LANG", "de_DE.UTF-8", 1);
+  setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
+  setenv("LANGUAGE", "de:en", 1);
+  unsetenv("LC_ALL");
+
+  // lp names the job itself (in the language it is run in); the job sits in a stopped queue.
+  std::filesystem::remove(control / "lp.out");
+  std::filesystem::remove(control / "lpstat-W.out");
+  answer("job-detail", "Status: Stopped by user");
+  auto result = call("print_desktop_label_pdf", print_request("labels", "custom", payload));
+
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), testing::StartsWith("CUPS job Labels-trovena-print-"));
+  EXPECT_THAT(result.error(), testing::HasSubstr(" did not complete: "));
+  EXPECT_THAT(result.error(), testing::EndsWith(" Status: Stopped by user"));
+
+  for (const std::string kind : {"lpstat-e", "lp", "lpstat-W"}) {
+    SCOPED_TRACE(kind);
+    const auto made = calls(kind);
+    ASSERT_THAT(made, testing::SizeIs(1));
+    EXPECT_THAT(made[0].environment, testing::Contains("LC_ALL=C.UTF-8"));
+    EXPECT_THAT(made[0].environment, testing::Contains("LANG=C.UTF-8"));
+    EXPECT_THAT(made[0].environment, testing::Not(testing::Contains(testing::StartsWith("LANGUAGE="))));
+    // The rest of the user's environment is passed on.
+    EXPECT_THAT(made[0].environment, testing::Contains("LC_MESSAGES=de_DE.UTF-8"));
   }
 }
 

@@ -7,11 +7,14 @@
 // The stubs record every call in calls/ (one file per call: its arguments, one per line; for lp also
 // a copy of the file it was given) and answer from the files of the control folder:
 //   lp.out, lp.err, lp.status           lp's output and exit status; without lp.out lp names a new job
-//                                       "QUEUE-N" after its temporary folder and lists it in jobs/
+//                                       "QUEUE-N" after its temporary folder and lists it in jobs/,
+//                                       in German when the locale's language is (as the real lp does)
 //   lpstat-e.out / .err / .status       the answer to lpstat -e
 //   lpstat-W.N.out / .err / .status     the answer to the Nth lpstat -W poll, else lpstat-W.out …;
 //                                       without either, every job in jobs/ is listed as queued
-//                                       until the file `release` exists
+//                                       (with the line of `job-detail` below it, if present) until
+//                                       the file `release` exists
+// Each call's environment goes to calls/env-… (one variable a line).
 #include "printer_fixture.h"
 
 #include <sys/stat.h>
@@ -27,6 +30,7 @@ PATH=/usr/bin:/bin
 d="$TROVENA_STUB_DIR"
 call="$d/calls/lp.$$"
 printf '%s\n' "$@" > "$call"
+env > "$d/calls/env-lp.$$"
 for file in "$@"; do :; done
 cp "$file" "$call.pdf"
 if [ -f "$d/lp.out" ]; then
@@ -35,7 +39,10 @@ else
   dir="${file%/*}"
   job="$2-${dir##*/}"
   : > "$d/jobs/$job"
-  echo "request id is $job (1 file(s))"
+  case "${LC_ALL:-${LC_MESSAGES:-$LANG}}" in
+    de*) echo "Anfrage-ID ist $job (1 Datei(en))" ;;
+    *) echo "request id is $job (1 file(s))" ;;
+  esac
 fi
 [ -f "$d/lp.err" ] && cat "$d/lp.err" >&2
 status=0
@@ -48,6 +55,7 @@ PATH=/usr/bin:/bin
 d="$TROVENA_STUB_DIR"
 if [ "$1" = "-e" ]; then kind=e; else kind=W; fi
 printf '%s\n' "$@" > "$d/calls/lpstat-$kind.$$"
+env > "$d/calls/env-lpstat-$kind.$$"
 queue="$5"
 set -- "$d"/calls/lpstat-$kind.*
 answer="$d/lpstat-$kind.$#"
@@ -63,6 +71,7 @@ fi
 for job in "$d"/jobs/*; do
   [ -e "$job" ] || continue
   printf '%s            user            615   Mon 01 Jan 2026 10:00:00 AM UTC\n\tqueued for %s\n' "${job##*/}" "$queue"
+  if [ -f "$d/job-detail" ]; then printf '\t%s\n' "$(cat "$d/job-detail")"; fi
 done
 )sh";
 
@@ -89,7 +98,8 @@ class StubToolsTest : public PrintingTest {
 
   struct Call {
     std::vector<std::string> args;
-    std::string file;  // lp only: the bytes of the file it was given
+    std::string file;                      // lp only: the bytes of the file it was given
+    std::vector<std::string> environment;  // NAME=value
   };
 
   // The calls of one tool ("lp", "lpstat-e", "lpstat-W"), in no particular order.
@@ -102,6 +112,8 @@ class StubToolsTest : public PrintingTest {
       std::istringstream lines(read_file(entry.path()));
       for (std::string line; std::getline(lines, line);) call.args.push_back(line);
       if (kind == "lp") call.file = read_file(entry.path().string() + ".pdf");
+      std::istringstream environment(read_file(control / "calls" / ("env-" + name)));
+      for (std::string line; std::getline(environment, line);) call.environment.push_back(line);
       out.push_back(std::move(call));
     }
     return out;

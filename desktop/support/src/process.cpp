@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <system_error>
@@ -74,7 +75,7 @@ struct SpawnSetup {
 // other's reader waiting), an empty signal mask and default signal dispositions (the runtime's
 // threads may block signals, and the process may ignore SIGPIPE). Returns the pid or an errno value.
 std::expected<pid_t, int> spawn(const std::string& program, const std::vector<std::string>& args,
-                                int stdout_fd, int stderr_fd) {
+                                char* const* envp, int stdout_fd, int stderr_fd) {
   SpawnSetup setup;
   int error = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (error == 0) error = posix_spawn_file_actions_adddup2(&setup.actions, stdout_fd, STDOUT_FILENO);
@@ -99,7 +100,7 @@ std::expected<pid_t, int> spawn(const std::string& program, const std::vector<st
 
   pid_t pid = 0;
   // glibc reports a failed exec (missing program, no permission) as posix_spawnp's own result.
-  error = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  error = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp);
   if (error != 0) return std::unexpected(error);
   return pid;
 }
@@ -163,12 +164,54 @@ std::string Output::stdout_text() const { return utf8_lossy(stdout_bytes); }
 std::string Output::stderr_text() const { return utf8_lossy(stderr_bytes); }
 
 asio::awaitable<std::expected<Output, std::string>> run(std::string program, std::vector<std::string> args) {
+  co_return co_await run(std::move(program), std::move(args), EnvironmentChanges{});
+}
+
+std::vector<std::string> apply_environment_changes(const std::vector<std::string>& environment,
+                                                   const EnvironmentChanges& changes) {
+  const auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> out;
+  out.reserve(environment.size() + changes.size());
+  std::vector<bool> applied(changes.size(), false);
+  for (const auto& entry : environment) {
+    const auto name = name_of(entry);
+    const auto change =
+        std::ranges::find(changes, name, [](const auto& c) { return std::string_view(c.first); });
+    if (change == changes.end()) {
+      out.push_back(entry);
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(change - changes.begin());
+    // A variable listed twice in the environment is set once and dropped the second time.
+    if (change->second && !applied[index]) out.push_back(change->first + "=" + *change->second);
+    applied[index] = true;
+  }
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!applied[i] && changes[i].second) out.push_back(changes[i].first + "=" + *changes[i].second);
+  }
+  return out;
+}
+
+asio::awaitable<std::expected<Output, std::string>> run(std::string program, std::vector<std::string> args,
+                                                        EnvironmentChanges changes) {
+  std::vector<std::string> environment_copy;
+  std::vector<char*> envp;
+  char* const* child_environment = environ;
+  if (!changes.empty()) {
+    std::vector<std::string> current;
+    for (char** entry = environ; *entry != nullptr; ++entry) current.emplace_back(*entry);
+    environment_copy = apply_environment_changes(current, changes);
+    for (auto& entry : environment_copy) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    child_environment = envp.data();
+  }
+
   auto out_pipe = make_pipe();
   if (!out_pipe) co_return std::unexpected(system_error_text(out_pipe.error()));
   auto err_pipe = make_pipe();
   if (!err_pipe) co_return std::unexpected(system_error_text(err_pipe.error()));
 
-  const auto pid = spawn(program, args, out_pipe->write_end.fd, err_pipe->write_end.fd);
+  const auto pid = spawn(program, args, child_environment, out_pipe->write_end.fd, err_pipe->write_end.fd);
   // The parent's copies of the write ends must go, or the reads below would never see the end.
   out_pipe->write_end.reset();
   err_pipe->write_end.reset();

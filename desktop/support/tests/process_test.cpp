@@ -9,6 +9,7 @@
 
 #include <signal.h>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -46,6 +47,52 @@ TEST(Process, PassesArgumentsAsTheyAreWithoutAShell) {
   EXPECT_TRUE(result->success());
   EXPECT_EQ(result->stdout_bytes, "[two words]\n[$HOME]\n[a;b]\n['q']\n[]\n[*]\n");
   EXPECT_EQ(result->stderr_bytes, "");
+}
+
+TEST(Process, EnvironmentChangesApplyToTheChildOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    process::EnvironmentChanges changes;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"no changes", {"A=1", "B=2"}, {}, {"A=1", "B=2"}},
+      {"replaced where it stood",
+       {"A=1", "LC_ALL=de_DE", "B=2"},
+       {{"LC_ALL", "C.UTF-8"}},
+       {"A=1", "LC_ALL=C.UTF-8", "B=2"}},
+      {"added at the end", {"A=1"}, {{"LC_ALL", "C.UTF-8"}}, {"A=1", "LC_ALL=C.UTF-8"}},
+      {"removed", {"LANGUAGE=de:en", "A=1"}, {{"LANGUAGE", std::nullopt}}, {"A=1"}},
+      {"removing an absent one", {"A=1"}, {{"LANGUAGE", std::nullopt}}, {"A=1"}},
+      {"a name that is a prefix of another", {"LC=1", "LC_ALL=x"}, {{"LC", "2"}}, {"LC=2", "LC_ALL=x"}},
+      {"listed twice", {"A=1", "A=2"}, {{"A", "3"}}, {"A=3"}},
+      {"an empty value", {"A=1"}, {{"A", ""}}, {"A="}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(process::apply_environment_changes(c.environment, c.changes), c.expected) << c.name;
+
+  setenv("TROVENA_PROCESS_TEST_KEPT", "kept", 1);
+  setenv("TROVENA_PROCESS_TEST_GONE", "gone", 1);
+  std::promise<Result> done;
+  auto run_changed = [](std::promise<Result>* done) -> asio::awaitable<void> {
+    std::vector<std::string> args = {
+        "-c",
+        "printf '%s|%s|%s' \"$TROVENA_PROCESS_TEST_KEPT\" \"${TROVENA_PROCESS_TEST_GONE-unset}\" "
+        "\"$TROVENA_PROCESS_TEST_NEW\""};
+    process::EnvironmentChanges changes = {{"TROVENA_PROCESS_TEST_GONE", std::nullopt},
+                                           {"TROVENA_PROCESS_TEST_NEW", "new"}};
+    done->set_value(co_await process::run("sh", std::move(args), std::move(changes)));
+  };
+  runtime::shared().spawn(run_changed(&done));
+  auto result = done.get_future().get();
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->stdout_bytes, "kept|unset|new");
+  // The host's own environment is untouched.
+  EXPECT_STREQ(std::getenv("TROVENA_PROCESS_TEST_GONE"), "gone");
+  EXPECT_EQ(std::getenv("TROVENA_PROCESS_TEST_NEW"), nullptr);
+  unsetenv("TROVENA_PROCESS_TEST_KEPT");
+  unsetenv("TROVENA_PROCESS_TEST_GONE");
 }
 
 TEST(Process, CapturesBothStreamsEvenWhenTheyFillTheirPipes) {

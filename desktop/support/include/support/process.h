@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace process {
@@ -31,6 +32,19 @@ struct Output {
 // file or directory", "Permission denied", …); a program that started and then failed is an Output
 // whose success() is false.
 asio::awaitable<std::expected<Output, std::string>> run(std::string program, std::vector<std::string> args);
+
+// Changes to the environment the child gets: a value sets the variable, nullopt removes it.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// As above, in the process's environment with `changes` applied (the program is still looked up
+// on the process's own PATH).
+asio::awaitable<std::expected<Output, std::string>> run(std::string program, std::vector<std::string> args,
+                                                        EnvironmentChanges changes);
+
+// `environment` ("NAME=value" entries) with `changes` applied: a changed variable is replaced where
+// it stood, a removed one dropped, and a new one added at the end.
+std::vector<std::string> apply_environment_changes(const std::vector<std::string>& environment,
+                                                   const EnvironmentChanges& changes);
 
 // Bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD, one replacement per maximal
 // subpart (as the WHATWG and Unicode recommend).
