@@ -107,17 +107,23 @@ Ordered ordered(const DesktopConfig& config) {
 
 }  // namespace
 
-nlohmann::json to_json(const DesktopPrinterConfig& printer) { return nlohmann::json(ordered(printer)); }
-nlohmann::json to_json(const DesktopPrintingConfig& printing) { return nlohmann::json(ordered(printing)); }
-nlohmann::json to_json(const DesktopConfig& config) { return nlohmann::json(ordered(config)); }
+nlohmann::ordered_json to_json(const DesktopPrinterConfig& printer) { return ordered(printer); }
+nlohmann::ordered_json to_json(const DesktopPrintingConfig& printing) { return ordered(printing); }
+nlohmann::ordered_json to_json(const DesktopConfig& config) { return ordered(config); }
 
-nlohmann::json to_json(const DesktopConfigView& view) {
-  return {{"backend_origin", view.backend_origin}, {"printing", to_json(view.printing)}};
+nlohmann::ordered_json to_json(const DesktopConfigView& view) {
+  Ordered out = Ordered::object();
+  out["backend_origin"] = view.backend_origin;
+  out["printing"] = ordered(view.printing);
+  return out;
 }
 
 std::expected<std::string, std::string> config_file_text(const DesktopConfig& config) {
+  const Ordered value = ordered(config);
+  // A text the reader would refuse is never written: every later read would fail.
+  if (auto too_deep = json_reader::check_depth(value)) return std::unexpected(std::move(too_deep->message));
   try {
-    return ordered(config).dump(2);
+    return value.dump(2);
   } catch (const nlohmann::json::exception& e) {
     // e.g. a string that is not valid UTF-8; the message without the library's "[json.exception…] ".
     std::string_view what = e.what();

@@ -7,6 +7,7 @@
 #include <support/json_reader.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -29,6 +30,8 @@ inline constexpr std::uint16_t LOCAL_FRONTEND_DEV_PORT = 3810;
 inline constexpr std::uint16_t LOCAL_BACKEND_PORT = 3800;
 
 inline constexpr std::string_view CONFIG_FILE_NAME = "config.json";
+// Far above what any set of printers needs; a larger file is refused rather than read.
+inline constexpr std::size_t CONFIG_FILE_SIZE_LIMIT = 1024 * 1024;
 
 // One configured label printer. Members in the order they are written.
 struct DesktopPrinterConfig {
@@ -85,12 +88,14 @@ json_reader::Result<DesktopConfig> read_json(json_reader::Value value, json_read
 // A printing configuration passed as a command argument; the error is the reader's message.
 std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json& value);
 
-nlohmann::json to_json(const DesktopPrinterConfig& printer);
-nlohmann::json to_json(const DesktopPrintingConfig& printing);
-nlohmann::json to_json(const DesktopConfig& config);
-nlohmann::json to_json(const DesktopConfigView& view);
+// Members in the records' order (as the file has them); map keys in byte order.
+nlohmann::ordered_json to_json(const DesktopPrinterConfig& printer);
+nlohmann::ordered_json to_json(const DesktopPrintingConfig& printing);
+nlohmann::ordered_json to_json(const DesktopConfig& config);
+nlohmann::ordered_json to_json(const DesktopConfigView& view);
 
 // The file's text: two-space indent, members in record order, map keys in byte order, no final newline.
+// A configuration nested deeper than the reader reads is refused with the reader's message.
 std::expected<std::string, std::string> config_file_text(const DesktopConfig& config);
 
 // ---- the file -----------------------------------------------------------------------------------
@@ -99,7 +104,9 @@ std::expected<std::string, std::string> config_file_text(const DesktopConfig& co
 std::expected<std::filesystem::path, std::string> config_path(const AppHandle& app);
 
 // The defaults when the file (or its metadata) cannot be found; the system's text when it cannot be
-// read; the reader's message with " at line {} column {}" when it does not parse.
+// read; the reader's message with " at line {} column {}" when it does not parse. Anything but a
+// regular file (a named pipe, a device, a directory) and a file above CONFIG_FILE_SIZE_LIMIT are
+// refused with a message naming the path, without waiting on them.
 std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path);
 
 // Creates the missing folders and replaces the file atomically: a crash or a full disk leaves either

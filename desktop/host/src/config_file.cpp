@@ -4,10 +4,12 @@
 #include <support/atomic_file.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace config {
@@ -16,9 +18,47 @@ namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// What a path is when it is not a regular file, for the message.
+std::string_view kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string not_a_regular_file(const std::filesystem::path& path, mode_t mode) {
+  return path.string() + " is " + std::string(kind_of(mode)) + ", not a regular file";
+}
+
+std::string too_large(const std::filesystem::path& path) {
+  return path.string() + " is larger than " + std::to_string(CONFIG_FILE_SIZE_LIMIT / (1024 * 1024)) +
+         " MiB, more than a configuration file holds";
+}
+
+// Reads a regular file of at most CONFIG_FILE_SIZE_LIMIT bytes. Anything else (a named pipe, a
+// device, a directory, a file that keeps growing) is refused without waiting on it: the main thread
+// reads this file at start-up.
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                        const struct stat& metadata) {
+  if (!S_ISREG(metadata.st_mode)) return std::unexpected(not_a_regular_file(path, metadata.st_mode));
+  if (static_cast<std::uintmax_t>(metadata.st_size) > CONFIG_FILE_SIZE_LIMIT)
+    return std::unexpected(too_large(path));
+  // The path may have been replaced since it was looked at: O_NONBLOCK keeps a named pipe from
+  // blocking the open, and the opened file is checked again.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(system_text(errno));
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(system_text(error));
+  }
+  if (!S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return std::unexpected(not_a_regular_file(path, opened.st_mode));
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
@@ -31,6 +71,10 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     }
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > CONFIG_FILE_SIZE_LIMIT) {
+      ::close(fd);
+      return std::unexpected(too_large(path));
+    }
   }
   ::close(fd);
   return text;
@@ -81,10 +125,9 @@ std::expected<std::filesystem::path, std::string> config_path(const AppHandle& a
 
 std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path) {
   // Until the first write there is no file, and every reader gets the defaults.
-  std::error_code ec;
-  (void)std::filesystem::status(path, ec);
-  if (ec) return DesktopConfig{};
-  auto text = read_whole_file(path);
+  struct stat metadata {};
+  if (::stat(path.c_str(), &metadata) != 0) return DesktopConfig{};
+  auto text = read_whole_file(path, metadata);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return json_reader::from_text<DesktopConfig>(*text);

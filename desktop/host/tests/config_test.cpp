@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -270,10 +271,54 @@ TEST_F(ConfigFile, ReadErrors) {
   }
   write_text(file(), "{} {}");
   EXPECT_TRUE(error_of(config::read_config(file())).ends_with(" at line 1 column 4"));
+}
 
-  fs::remove(file());
-  fs::create_directories(file());
-  EXPECT_EQ(error_of(config::read_config(file())), "Is a directory");
+// Only a regular file of sensible size is read: a named pipe would block the reader (at start-up, the
+// main thread) until someone writes to it, a device can be endless, and a huge file stalls start-up.
+// Each is refused at once with a message naming it, and the file is never replaced by a writer.
+TEST_F(ConfigFile, AnythingButASmallRegularFileIsRefusedWithoutWaiting) {
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::string message;  // after the path
+  };
+  const auto big = [this](std::size_t size) {
+    return [this, size] {
+      std::string text = "{}";
+      text.resize(size, ' ');
+      write_text(file(), text);
+    };
+  };
+  const Case cases[] = {
+      {"a named pipe", [this] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); },
+       " is a named pipe, not a regular file"},
+      {"a link to /dev/zero", [this] { fs::create_symlink("/dev/zero", file()); },
+       " is a character device, not a regular file"},
+      {"a link to /dev/null", [this] { fs::create_symlink("/dev/null", file()); },
+       " is a character device, not a regular file"},
+      {"a directory", [this] { fs::create_directories(file()); }, " is a directory, not a regular file"},
+      {"a file over the limit", big(config::CONFIG_FILE_SIZE_LIMIT + 1),
+       " is larger than 1 MiB, more than a configuration file holds"},
+      {"a 64 MiB file", big(64 * 1024 * 1024), " is larger than 1 MiB, more than a configuration file holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    c.make();
+    const auto type_before = fs::symlink_status(file()).type();
+    EXPECT_EQ(error_of(config::read_config(file())), file().string() + c.message);
+    EXPECT_EQ(error_of(config::get_backend_origin(app_)), file().string() + c.message);
+    // A command that would rewrite the file stops at the read and leaves it as it was.
+    EXPECT_EQ(error_of(config::set_backend_origin(app_, "https://example.com")), file().string() + c.message);
+    EXPECT_EQ(fs::symlink_status(file()).type(), type_before);
+  }
+
+  // A file of exactly the limit is read.
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  big(config::CONFIG_FILE_SIZE_LIMIT)();
+  EXPECT_TRUE(config::read_config(file()).has_value());
 }
 
 TEST_F(ConfigFile, SetStoresTheNormalisedOriginAndKeepsThePrinters) {

@@ -25,7 +25,8 @@ TEST_F(PrintingConfig, SaveNormalisesAndKeepsTheBackendOrigin) {
 
   auto saved = call("save_desktop_printing_config", {{"printing", {{"printers", {a_printer}}}}});
   ASSERT_TRUE(saved.has_value()) << saved.error();
-  const auto expected = nlohmann::json::parse(R"({
+  // The records' own key order, as in the file (an ordered value compares its order too).
+  const auto expected = nlohmann::ordered_json::parse(R"({
     "backend_origin": "https://catalogue.example",
     "printing": {"printers": [{
       "external_id": "ql-1", "name": "Front desk", "system_name": "Brother_QL",
@@ -33,11 +34,11 @@ TEST_F(PrintingConfig, SaveNormalisesAndKeepsTheBackendOrigin) {
       "print_options": ["sides=one-sided"],
       "print_options_by_label_profile": {"y": ["o=1"]},
       "capabilities": {"z": {"a": null, "b": 1}}}]}})");
-  EXPECT_EQ(*saved, expected);
+  EXPECT_EQ(saved->dump(), expected.dump());
 
   auto read_back = call("get_desktop_printing_config");
   ASSERT_TRUE(read_back.has_value()) << read_back.error();
-  EXPECT_EQ(*read_back, expected);
+  EXPECT_EQ(read_back->dump(), expected.dump());
   EXPECT_EQ(config::read_config(config_dir / "config.json")->backend_origin, "https://catalogue.example");
 
   auto emptied = call("save_desktop_printing_config", {{"printing", nlohmann::json::object()}});
@@ -88,6 +89,43 @@ TEST_F(PrintingConfig, BadArgumentsAndFilesChangeNothing) {
   ASSERT_FALSE(not_got.has_value());
   EXPECT_EQ(not_got.error(), parse_error.error());
   EXPECT_EQ(printer_test::read_file(config_dir / "config.json"), "{\"printing\": null}");
+}
+
+// What is saved must be readable: a printer's capabilities nested deeper than the reader reads are
+// refused, whether the argument itself is too deep or only the file it would make.
+TEST_F(PrintingConfig, NothingIsSavedThatCannotBeReadBack) {
+  write_config({{"backend_origin", "https://catalogue.example"}, {"printing", {{"printers", {a_printer}}}}});
+  const auto before = printer_test::read_file(config_dir / "config.json");
+  // The argument `printing` holds the printer list, the printer and its capabilities: three levels
+  // above the value; the file adds one more.
+  const auto with_capabilities_nested = [](std::size_t depth) {
+    nlohmann::json value = 1;
+    for (std::size_t i = 0; i < depth; ++i) value = nlohmann::json::array({value});
+    auto printer = a_printer;
+    printer["capabilities"] = {{"deep", value}};
+    return nlohmann::json{{"printing", {{"printers", {printer}}}}};
+  };
+  struct Case {
+    std::size_t depth;
+    std::string error;
+  };
+  const Case cases[] = {
+      {200, "invalid args `printing` for command `save_desktop_printing_config`: recursion limit exceeded"},
+      {125, "invalid args `printing` for command `save_desktop_printing_config`: recursion limit exceeded"},
+      {124, "recursion limit exceeded"},  // the argument reads, the file would not
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    auto saved = call("save_desktop_printing_config", with_capabilities_nested(c.depth));
+    ASSERT_FALSE(saved.has_value());
+    EXPECT_EQ(saved.error(), c.error);
+    EXPECT_EQ(printer_test::read_file(config_dir / "config.json"), before);
+  }
+  auto deepest = call("save_desktop_printing_config", with_capabilities_nested(123));
+  ASSERT_TRUE(deepest.has_value()) << deepest.error();
+  auto read_back = call("get_desktop_printing_config");
+  ASSERT_TRUE(read_back.has_value()) << read_back.error();
+  EXPECT_EQ(read_back->dump(), deepest->dump());
 }
 
 }  // namespace

@@ -160,7 +160,29 @@ Error Value::invalid_value(std::string_view expected) const {
 
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
+constexpr std::size_t kMaxDepth = MAX_DEPTH;
+
+template <class Json>
+std::size_t depth_of(const Json& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    const auto [json, depth] = pending.back();
+    pending.pop_back();
+    if (!json->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const auto& child : *json) {
+      if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+    }
+  }
+  return deepest;
+}
+
+template <class Json>
+std::optional<Error> depth_error(const Json& value) {
+  if (depth_of(value) <= MAX_DEPTH) return std::nullopt;
+  return Error{std::string(RECURSION_LIMIT_MESSAGE), std::nullopt};
+}
 
 // Feeds the parser one byte at a time and counts what it has taken, so that every event knows how far
 // into the text it stands.
@@ -271,7 +293,7 @@ class Builder {
 
   bool open(nlohmann::json container) {
     if (stack_.size() >= kMaxDepth) {
-      fail("recursion limit exceeded", consumed_);
+      fail(std::string(RECURSION_LIMIT_MESSAGE), consumed_);
       return false;
     }
     stack_.push_back(insert(std::move(container)));
@@ -318,6 +340,10 @@ class Builder {
 };
 
 }  // namespace
+
+std::size_t nesting_depth(const nlohmann::json& value) { return depth_of(value); }
+std::optional<Error> check_depth(const nlohmann::json& value) { return depth_error(value); }
+std::optional<Error> check_depth(const nlohmann::ordered_json& value) { return depth_error(value); }
 
 Document::Document() : source_(std::make_unique<detail::Source>()) {}
 Document::Document(Document&&) noexcept = default;

@@ -201,6 +201,46 @@ TEST(JsonReader, DeepNestingIsRefused) {
   EXPECT_TRUE(json_reader::parse(fine));
 }
 
+// A value that did not come from text (a command argument) is held to the same limit as text, so
+// that whatever it is written into can be read back.
+TEST(JsonReader, ValuesAreHeldToTheLimitOfText) {
+  const auto nested = [](std::size_t depth, char open) {
+    const char close = open == '[' ? ']' : '}';
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open == '[' ? "[" : "{\"k\":";
+    text += "1";
+    text += std::string(depth, close);
+    return text;
+  };
+  struct Case {
+    std::size_t depth;
+    char open;
+  };
+  for (const auto& c : {Case{0, '['}, Case{1, '['}, Case{128, '['}, Case{129, '['}, Case{128, '{'},
+                        Case{129, '{'}, Case{5000, '['}}) {
+    SCOPED_TRACE(std::to_string(c.depth) + c.open);
+    const std::string text = nested(c.depth, c.open);
+    const json value = json::parse(text);
+    EXPECT_EQ(json_reader::nesting_depth(value), c.depth);
+    const bool text_reads = json_reader::parse(text).has_value();
+    EXPECT_EQ(text_reads, c.depth <= json_reader::MAX_DEPTH);
+    EXPECT_EQ(!json_reader::check_depth(value).has_value(), text_reads);
+    // (Converting a value copies it recursively: only shallow ones here.)
+    if (c.depth <= 129) {
+      EXPECT_EQ(!json_reader::check_depth(nlohmann::ordered_json(value)).has_value(), text_reads);
+    }
+    auto read = json_reader::from_json<json>(value);
+    if (text_reads) {
+      EXPECT_TRUE(read.has_value());
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error(), "recursion limit exceeded");
+    }
+  }
+  // The deepest branch counts, wherever it is.
+  EXPECT_EQ(json_reader::nesting_depth(json::parse(R"([1, {"a": [[2]], "b": {}}, []])")), 4u);
+}
+
 TEST(JsonReader, AnyValueIsKeptAsParsed) {
   auto value = json_reader::from_text<std::map<std::string, json>>(R"({"b": {"z": 1, "a": 2.5}, "a": null})");
   ASSERT_TRUE(value) << value.error();

@@ -122,9 +122,21 @@ class Document {
   std::unique_ptr<detail::Source> source_;
 };
 
-// Parses one JSON value; nothing but white space may follow it. Objects nested deeper than 128 levels
-// are refused ("recursion limit exceeded"). Errors carry the position of the offending byte.
+// Objects and arrays nested deeper than this are refused ("recursion limit exceeded").
+inline constexpr std::size_t MAX_DEPTH = 128;
+inline constexpr std::string_view RECURSION_LIMIT_MESSAGE = "recursion limit exceeded";
+
+// Parses one JSON value; nothing but white space may follow it. Containers nested deeper than
+// MAX_DEPTH are refused. Errors carry the position of the offending byte.
 Result<Document> parse(std::string_view text);
+
+// The deepest nesting of objects and arrays in `value` (0 for a scalar), counted without recursion.
+std::size_t nesting_depth(const nlohmann::json& value);
+// The error parse would give for the text of `value`, when it is nested deeper than MAX_DEPTH:
+// what is read in one place is read the same way in every other, and nothing is written that
+// cannot be read back.
+std::optional<Error> check_depth(const nlohmann::json& value);
+std::optional<Error> check_depth(const nlohmann::ordered_json& value);
 
 // The hook for record types: `Result<T> read_json(Value, Tag<T>)` in T's namespace.
 template <class T>
@@ -187,6 +199,7 @@ class Record {
 // A value passed in as a command argument: the reader's message without a position.
 template <class T>
 std::expected<T, std::string> from_json(const nlohmann::json& value) {
+  if (auto too_deep = check_depth(value)) return std::unexpected(std::move(too_deep->message));
   auto result = read<T>(Value(value));
   if (!result) return std::unexpected(std::move(result.error().message));
   return std::move(*result);
