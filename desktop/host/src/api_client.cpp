@@ -15,10 +15,11 @@ namespace {
 // The process-wide request number: the first request of a process is trace id 0.
 std::atomic<std::uint64_t> TRACE_COUNTER{0};
 
-// "[trace id={} {}] {}": the path exactly as received; never the token or a body.
+// "[trace id={} {}] {}": the path as received, its control characters escaped so that it cannot
+// forge a line; never the token or a body.
 void trace(std::uint64_t id, std::string_view path, std::string_view stage) {
   std::string line = "[trace id=" + std::to_string(id) + " ";
-  line += path;
+  line += logging::outside_text(path);
   line += "] ";
   line += stage;
   logging::log(line);
@@ -109,16 +110,16 @@ std::expected<DesktopApiRequest, std::string> read_desktop_api_request(const nlo
   return json_reader::from_json<DesktopApiRequest>(value);
 }
 
-nlohmann::json to_json(const DesktopApiResponse& response) {
-  return {
-      {"status", response.status},
-      {"status_text", response.status_text},
-      {"url", response.url},
-      {"response_url", response.response_url},
-      {"response_type", response.response_type},
-      {"headers", response.headers},
-      {"body", response.body},
-  };
+nlohmann::ordered_json to_json(const DesktopApiResponse& response) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["status"] = response.status;
+  out["status_text"] = response.status_text;
+  out["url"] = response.url;
+  out["response_url"] = response.response_url;
+  out["response_type"] = response.response_type;
+  out["headers"] = response.headers;
+  out["body"] = response.body;
+  return out;
 }
 
 // ---- request building -------------------------------------------------------------------------------
@@ -210,6 +211,21 @@ bool invalid_access_token_response(std::uint16_t status, std::string_view body) 
 
 // ---- the client -------------------------------------------------------------------------------------
 
+namespace {
+
+// The Secret Service when the session has one. Without any provider (not one that is locked or
+// refuses) tokens are kept for this process only, so that requests and sign-in still work; they are
+// never written anywhere else.
+std::shared_ptr<credential_store::Store> platform_credentials() {
+  auto found = credential_store::find_secret_service();
+  if (found) return credential_store::secret_service_store();
+  logging::log("Secret Service unavailable (" + logging::outside_text(found.error()) +
+               "): access tokens are kept in memory until the app quits");
+  return std::make_shared<credential_store::MemoryStore>();
+}
+
+}  // namespace
+
 std::expected<std::shared_ptr<DesktopApiClient>, std::string> DesktopApiClient::create(
     std::filesystem::path config_file) {
   return create(std::move(config_file), DesktopApiClientOptions{});
@@ -219,8 +235,7 @@ std::expected<std::shared_ptr<DesktopApiClient>, std::string> DesktopApiClient::
     std::filesystem::path config_file, DesktopApiClientOptions options) {
   auto client = http_client::Client::create(std::move(options.http));
   if (!client) return std::unexpected("could not build the HTTP client: " + client.error());
-  auto credentials =
-      options.credentials ? std::move(options.credentials) : credential_store::secret_service_store();
+  auto credentials = options.credentials ? std::move(options.credentials) : platform_credentials();
   return std::shared_ptr<DesktopApiClient>(
       new DesktopApiClient(std::move(*client), std::move(config_file), std::move(credentials)));
 }

@@ -51,7 +51,8 @@ struct DesktopApiResponse {
   std::string body;                            // decoded text
 };
 
-nlohmann::json to_json(const DesktopApiResponse& response);
+// Keys in the record's order.
+nlohmann::ordered_json to_json(const DesktopApiResponse& response);
 
 // The marker every response carries as `response_type`.
 inline constexpr std::string_view RESPONSE_TYPE = "basic";

@@ -18,7 +18,7 @@ std::string blocking_failure(const std::exception& error) {
 
 void log_keychain(std::string_view key, std::string_view what) {
   std::string line = "[keychain ";
-  line += key;
+  line += logging::outside_text(key);
   line += "] ";
   line += what;
   logging::log(line);

@@ -45,7 +45,7 @@ auto read_argument(const ipc::Payload& payload, std::string_view command, std::s
 
 ipc::Result to_result(std::expected<std::string, std::string> value) {
   if (!value) return std::unexpected(std::move(value.error()));
-  return nlohmann::json(std::move(*value));
+  return nlohmann::ordered_json(std::move(*value));
 }
 
 ipc::Result to_result(std::expected<config::DesktopConfigView, std::string> view) {
@@ -118,8 +118,9 @@ asio::awaitable<ipc::Result> print_desktop_label_pdf(ipc::Call call, const AppHa
 asio::awaitable<ipc::Result> list_system_printers(ipc::Call, const AppHandle&, AppState&) {
   auto printers = co_await printer::list_system_printers();
   if (!printers) co_return std::unexpected(std::move(printers.error()));
-  auto out = nlohmann::json::array();
-  for (const auto& system_printer : *printers) out.push_back(printer::to_json(system_printer));
+  auto out = nlohmann::ordered_json::array();
+  for (const auto& system_printer : *printers)
+    out.push_back(nlohmann::ordered_json(printer::to_json(system_printer)));
   co_return out;
 }
 

@@ -35,6 +35,39 @@ void write_all(int fd, std::string_view text) {
 
 }  // namespace
 
+std::string outside_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&out](unsigned code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\u{%x}", code);
+    out += buffer;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+    const auto after = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0u;
+    if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      escape(byte);
+    } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {  // C1: U+0080 to U+009F
+      escape(next);
+      ++i;
+    } else if (byte == 0xe2 && next == 0x80 && (after == 0xa8 || after == 0xa9)) {  // U+2028, U+2029
+      escape(0x2000 + after - 0x80);
+      i += 2;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
 std::string format_line(std::chrono::system_clock::time_point now, std::string_view message) {
   const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
   const auto millis = since_epoch.count() < 0 ? 0 : since_epoch.count();
@@ -62,7 +95,7 @@ void init(const std::filesystem::path& log_dir) {
   const std::filesystem::path* no_path = nullptr;
   auto* kept = new std::filesystem::path(path);  // lives until the process ends
   if (!log_file_path.compare_exchange_strong(no_path, kept)) delete kept;
-  log("--- log opened at " + path.string() + " ---");
+  log("--- log opened at " + outside_text(path.string()) + " ---");
 }
 
 void log(std::string_view message) {

@@ -16,8 +16,14 @@ inline constexpr std::string_view LOG_FILE_NAME = "desktop.log";
 // to standard error alone. The first file opened stays for the rest of the run.
 void init(const std::filesystem::path& log_dir);
 
-// Never fails; safe from any thread.
+// Never fails; safe from any thread. The message is written as given: text from outside the host
+// (paths, keys, system messages) goes through outside_text first.
 void log(std::string_view message);
+
+// Outside text made safe to put into a log line: control characters (C0, DEL, C1) and the line and
+// paragraph separators U+2028 and U+2029 are written as escapes (\n, \r, \t, else \u{hex}), so no
+// outside text can start a line of its own; everything else, a backslash included, stays as it is.
+std::string outside_text(std::string_view text);
 
 // One line of the file: whole seconds since the epoch, ".", the milliseconds within the second as three
 // digits (truncated; 0.000 before the epoch), a blank, the message and a line feed.

@@ -192,15 +192,11 @@ TEST(DesktopApiRequest, ReadFromTheCommandArgument) {
             "invalid type: string \"GET /x\", expected struct DesktopApiRequest");
 }
 
-TEST(DesktopApiResponse, WrittenAsOneObject) {
+TEST(DesktopApiResponse, WrittenAsOneObjectInTheRecordsOrder) {
   DesktopApiResponse response{200, "OK", "u", "r", "basic", {{"content-type", "text/plain"}}, "hi"};
-  EXPECT_EQ(api_client::to_json(response), nlohmann::json({{"status", 200},
-                                                           {"status_text", "OK"},
-                                                           {"url", "u"},
-                                                           {"response_url", "r"},
-                                                           {"response_type", "basic"},
-                                                           {"headers", {{"content-type", "text/plain"}}},
-                                                           {"body", "hi"}}));
+  EXPECT_EQ(api_client::to_json(response).dump(),
+            R"({"status":200,"status_text":"OK","url":"u","response_url":"r","response_type":"basic",)"
+            R"("headers":{"content-type":"text/plain"},"body":"hi"})");
 }
 
 // ---- send, against servers on loopback ------------------------------------------------------------------

@@ -120,6 +120,27 @@ TEST(Trace, NoTokenAndNoBodyEverReachesTheLog) {
   EXPECT_THAT(text.str(), testing::Not(HasSubstr("Bearer")));
 }
 
+// A path is refused by the path check only after its first trace lines are written: they must not
+// let the page write a line of its own into the log.
+TEST(Trace, APathCannotForgeALogLine) {
+  Running server(echo_server());
+  Host host;
+  host.gateway.set_origin(server.origin());
+  const std::string forged = "[keychain forged-" + unique_token("k") + "] write done";
+
+  auto refused = host.call({{"method", "GET"}, {"path", "/x\n" + forged + "\u2028\u0085"}}).get();
+  ASSERT_FALSE(refused.has_value());
+  std::ifstream file(log_dir() / logging::LOG_FILE_NAME);
+  bool escaped = false;
+  for (std::string line; std::getline(file, line);) {
+    // Every line of the file is one the host wrote: a timestamp, then its own message.
+    const auto message = line.substr(std::min(line.find(' ') + 1, line.size()));
+    EXPECT_FALSE(message.starts_with("[keychain forged-")) << "a line of its own: " << line;
+    if (line.find("/x\\n" + forged + "\\u{2028}\\u{85}] enter") != std::string::npos) escaped = true;
+  }
+  EXPECT_TRUE(escaped);
+}
+
 TEST(Commands, OverlappingApiRequestsRunAtTheSameTime) {
   std::mutex mutex;
   std::condition_variable arrived;

@@ -47,6 +47,24 @@ TEST(LogLine, SecondsPointThreeDigitMillisecondsBlankMessage) {
   for (const auto& c : cases) EXPECT_EQ(logging::format_line(c.at, c.message), c.line);
 }
 
+// Outside text cannot start a line of its own or hide one; printable text stays as it is.
+TEST(LogLine, OutsideTextHasItsControlCharactersEscaped) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/items?q=a b&c=\"d\"", "/items?q=a b&c=\"d\""},
+      {"/x\n[keychain forged] write done", "/x\\n[keychain forged] write done"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {std::string_view("nul\0byte", 8), "nul\\u{0}byte"},
+      {"\x1b[31mred\x7f", "\\u{1b}[31mred\\u{7f}"},
+      {"next\xc2\x85line \xc2\x9b csi", "next\\u{85}line \\u{9b} csi"},  // C1
+      {"line\xe2\x80\xa8sep para\xe2\x80\xa9sep", "line\\u{2028}sep para\\u{2029}sep"},
+      {"caf\xc3\xa9 \xe2\x80\xa6 \xc2\xa0 \xe2\x80\xa7",
+       "caf\xc3\xa9 \xe2\x80\xa6 \xc2\xa0 \xe2\x80\xa7"},  // kept
+      {"back\\slash \\n", "back\\slash \\n"},
+      {"", ""},
+  };
+  for (const auto& [text, logged] : cases) EXPECT_EQ(logging::outside_text(text), logged) << text;
+}
+
 // The log is process-wide and opened at most once, so each run below is a child process of its own;
 // this process never opens a log.
 class LogFile : public ::testing::Test {

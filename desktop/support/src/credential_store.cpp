@@ -93,7 +93,62 @@ class SecretServiceStore final : public Store {
   }
 };
 
+constexpr const char* SECRET_SERVICE_NAME = "org.freedesktop.secrets";
+constexpr int BUS_CALL_TIMEOUT_MS = 5000;
+
+// One call to the bus itself; nullptr when it fails.
+GVariant* ask_bus(GDBusConnection* bus, const char* method, GVariant* args, const char* reply_type) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
+                                     G_DBUS_CALL_FLAGS_NONE, BUS_CALL_TIMEOUT_MS, nullptr, nullptr);
+}
+
 }  // namespace
+
+std::expected<void, std::string> find_secret_service() {
+  // A connection of its own, so that the answer follows the environment of this moment.
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  GDBusConnection* bus = nullptr;
+  if (address) {
+    bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+  }
+  if (!bus) {
+    std::string reason = std::string("no session bus: ") + error->message;
+    g_error_free(error);
+    return std::unexpected(std::move(reason));
+  }
+  bool present = true;  // when the bus cannot say, the store reports what goes wrong
+  if (GVariant* owned = ask_bus(bus, "NameHasOwner", g_variant_new("(s)", SECRET_SERVICE_NAME), "(b)")) {
+    gboolean has_owner = FALSE;
+    g_variant_get(owned, "(b)", &has_owner);
+    g_variant_unref(owned);
+    if (!has_owner) {
+      present = false;
+      if (GVariant* names = ask_bus(bus, "ListActivatableNames", nullptr, "(as)")) {
+        GVariantIter* iter = nullptr;
+        const gchar* name = nullptr;
+        g_variant_get(names, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &name)) {
+          if (g_strcmp0(name, SECRET_SERVICE_NAME) == 0) present = true;
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(names);
+      } else {
+        present = true;
+      }
+    }
+  }
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  if (!present) return std::unexpected(std::string("no Secret Service provider on the session bus"));
+  return {};
+}
 
 std::shared_ptr<Store> secret_service_store() { return std::make_shared<SecretServiceStore>(); }
 

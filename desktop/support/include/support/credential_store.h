@@ -41,6 +41,12 @@ class Store {
   virtual std::expected<void, Error> remove(const Entry& entry) = 0;
 };
 
+// Whether the session bus has a Secret Service provider: one running, or one the bus can start. The
+// error says why there is none (no session bus to reach, or no provider on it). A provider that is
+// locked or refuses requests counts as present: its errors are the store's to report. Blocks for at
+// most a few seconds.
+std::expected<void, std::string> find_secret_service();
+
 // The user's default Secret Service collection, items carrying the attributes `service` and
 // `account`. All calls block; they may be made from any thread.
 std::shared_ptr<Store> secret_service_store();

@@ -11,8 +11,10 @@
 
 namespace ipc {
 
-// A command's answer: the JSON result, or the plain string the page's promise is rejected with.
-using Result = std::expected<nlohmann::json, std::string>;
+// A command's answer: the JSON result, or the plain string the page's promise is rejected with. The
+// result keeps its members in the order they were added, so that a record reaches the page in its
+// own key order.
+using Result = std::expected<nlohmann::ordered_json, std::string>;
 
 // Answers one call. It must be called exactly once, from any thread; the shell carries the answer
 // back to the page on its own thread.
