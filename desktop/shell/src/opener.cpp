@@ -98,22 +98,39 @@ std::vector<std::vector<std::string>> browser_commands(std::string_view browser,
   return commands;
 }
 
+std::vector<OpenAttempt> url_open_attempts(std::optional<std::string_view> browser, std::string_view url) {
+  std::vector<OpenAttempt> attempts;
+  if (browser) {
+    for (auto& argv : browser_commands(*browser, url)) attempts.push_back({false, std::move(argv)});
+  }
+  attempts.push_back({true, {}});
+  // Where no desktop default is set (a bare Debian session with a browser installed), these still
+  // find one.
+  attempts.push_back({false, {"xdg-open", std::string(url)}});
+  attempts.push_back({false, {"x-www-browser", std::string(url)}});
+  return attempts;
+}
+
 std::expected<void, std::string> open_url(const std::string& url) {
-  if (const char* browser = std::getenv("BROWSER"); browser && *browser) {
-    std::string last_error = "BROWSER names no command";
-    for (const auto& argv : browser_commands(browser, url)) {
-      auto started = spawn_detached(argv);
+  if (url.starts_with('-')) return std::unexpected(text::format("failed to open {}: not a URL", url));
+  std::optional<std::string_view> browser;
+  if (const char* value = std::getenv("BROWSER"); value && *value) browser = value;
+  std::string failures;
+  for (const auto& attempt : url_open_attempts(browser, url)) {
+    std::string failure;
+    if (attempt.desktop_default) {
+      GError* error = nullptr;
+      if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
+      ErrorPtr owned(error);
+      failure = text::format("no default handler: {}", error->message);
+    } else {
+      auto started = spawn_detached(attempt.argv);
       if (started) return {};
-      last_error = started.error();
+      failure = started.error();
     }
-    return std::unexpected(last_error);
+    failures += failures.empty() ? failure : "; " + failure;
   }
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-    ErrorPtr owned(error);
-    return std::unexpected(text::format("failed to open {}: {}", url, error->message));
-  }
-  return {};
+  return std::unexpected(text::format("failed to open {}: {}", url, failures));
 }
 
 std::vector<std::string> show_items_uris(const std::filesystem::path& file) {

@@ -10,10 +10,21 @@
 
 namespace shell {
 
-// Opens `url` as xdg-open does: the commands of $BROWSER (':'-separated; "%s" stands for the URL,
-// else it is appended) when it is set, else the desktop's default handler for the URL's scheme.
-// Safe from any thread.
+// Opens `url` with the first of url_open_attempts that starts; fails only when none does (or when
+// the URL would reach a program as an option). Does not wait for the browser. Safe from any thread.
 std::expected<void, std::string> open_url(const std::string& url);
+
+// One way of opening a URL: a program with its arguments, or the desktop's default handler.
+struct OpenAttempt {
+  bool desktop_default = false;
+  std::vector<std::string> argv;  // when not the desktop default
+
+  bool operator==(const OpenAttempt&) const = default;
+};
+
+// The ways of opening `url`, in the order they are tried: the commands of $BROWSER (`browser`),
+// the desktop's default handler for the URL's scheme, xdg-open, then Debian's x-www-browser.
+std::vector<OpenAttempt> url_open_attempts(std::optional<std::string_view> browser, std::string_view url);
 
 // The argument lists $BROWSER yields for `url`, one per command, in order.
 std::vector<std::vector<std::string>> browser_commands(std::string_view browser, std::string_view url);
