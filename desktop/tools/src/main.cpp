@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
 
   auto files = bundle::collect_files(dist);
   if (!files) return fail(files.error());
+  // Without its start page the window would open on nothing.
+  if (std::ranges::none_of(*files, [](const bundle::BundleFile& file) { return file.key == "/index.html"; }))
+    return fail("the web bundle " + dist.string() +
+                " has no /index.html: build it (npm run build in frontend/, or configure with "
+                "-DTROVENA_BUILD_WEB=ON)");
   for (const auto& file : *files) inputs.push_back(file.path);
   auto table = bundle::build_table(*files);
   if (!table) return fail(table.error());
