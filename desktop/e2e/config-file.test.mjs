@@ -1,0 +1,60 @@
+// The real app under Xvfb with a config.json that cannot be read as a file: a named pipe (which
+// would block whoever opens it until a writer comes) and a link to an endless device. The app still
+// opens its window and its bridge answers, and the commands that need the file say what is wrong.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+
+const app = process.env.TROVENA_APP;
+
+const cases = [
+  {
+    name: "a named pipe",
+    make: (file) => execFileSync("mkfifo", [file]),
+    says: "is a named pipe, not a regular file",
+  },
+  {
+    name: "a link to /dev/zero",
+    make: (file) => symlinkSync("/dev/zero", file),
+    says: "is a character device, not a regular file",
+  },
+];
+
+for (const { name, make, says } of cases) {
+  test(`with config.json ${name} the window opens and the commands say why they cannot read it`, async () => {
+    assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
+    assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
+    const home = mkdtempSync(join(tmpdir(), "trovena-e2e-config-"));
+    const dir = join(home, "config", "io.trovena.desktop");
+    mkdirSync(dir, { recursive: true });
+    const file = join(dir, "config.json");
+    make(file);
+    let session;
+    try {
+      session = await Session.start({ app, env: isolatedAppEnv(home) });
+      await until(
+        () =>
+          session.execute(
+            "return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';",
+          ),
+        { what: "the page and its bridge", timeout: 60000 },
+      );
+      const pid = await session.appPid();
+      const windows = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
+      assert.equal(windows.length, 1, "one visible window");
+
+      const origin = await session.invoke("get_backend_origin", {});
+      assert.deepEqual(origin, { ok: false, type: "string", error: `${file} ${says}` });
+      const printing = await session.invoke("get_desktop_printing_config", {});
+      assert.deepEqual(printing, { ok: false, type: "string", error: `${file} ${says}` });
+    } finally {
+      await session?.stop();
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+}
