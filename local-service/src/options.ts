@@ -160,7 +160,7 @@ export const USAGE = `Usage: local-service [options]
                         user, since the sign-in here has no passwords
   --data DIR            folder of the database and stored files (env LOCAL_SERVICE_DATA_DIR;
                         default $XDG_DATA_HOME/io.trovena.local-service)
-  --seed NAME           data of a new data folder: demo, test or large (env LOCAL_SERVICE_SEED; default demo)
+  --seed NAME           data of a new data folder: demo, test, large or dashboard (env LOCAL_SERVICE_SEED; default demo)
   --fresh               delete the database and seed afresh
   --website-origin URL  a website origin (repeatable; env LOCAL_SERVICE_WEBSITE_ORIGINS, comma-separated);
                         replaces the default list (127.0.0.1/localhost on ports 4173 and 3810, and

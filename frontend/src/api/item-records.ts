@@ -1,5 +1,5 @@
 import { apiRequest } from "./client";
-import type { EntityRef, Loan } from "./records";
+import type { ActiveLoan, EntityRef } from "./records";
 
 export interface LoanProps {
   borrower: EntityRef;
@@ -30,7 +30,7 @@ export interface IdentifierProps {
 }
 
 export const loansApi = {
-  listActive: (db: number) => apiRequest<{ loans: Loan[] }>(`/databases/${db}/loans/active`),
+  listActive: (db: number) => apiRequest<{ loans: ActiveLoan[] }>(`/databases/${db}/loans/active`),
   create: (itemId: number, props: LoanProps) =>
     apiRequest(`/items/${itemId}/loans`, { method: "POST", body: { properties: props } }),
   /** Without properties the body is the empty object. */

@@ -315,9 +315,45 @@ export interface SavedItemFilter {
   definition: SavedItemFilterDefinition;
   [member: string]: unknown;
 }
-export type BulkChanges = Record<string, unknown>;
-export type LookupMatch = Record<string, unknown>;
-export type DatabaseStats = Record<string, unknown>;
+/** The `properties` of a bulk update: members only for what changes; null clears. */
+export interface BulkChanges {
+  status?: EntityRef;
+  condition?: EntityRef;
+  location?: EntityRef;
+  owner?: EntityRef;
+  assignee?: EntityRef;
+  tags?: { add?: string[]; remove?: string[] };
+}
+
+/** What a lookup found; its image is already stored as an upload. */
+export interface LookupMatch {
+  name: string;
+  provider: string;
+  properties: ItemProperty[];
+  identifiers: { type_name: string; value: string }[];
+  image: { signed_id: string; url: string; filename: string } | null;
+}
+
+/** One bucket of a breakdown; `uncategorised` and `none` stand for items without the attribute. */
+export interface StatsBucket {
+  id: number | string;
+  name: string;
+  count: number;
+}
+
+export interface DatabaseStats {
+  total: number;
+  by_category: StatsBucket[];
+  by_location: StatsBucket[];
+  by_condition: StatsBucket[];
+  by_owner: StatsBucket[];
+  by_assignee: StatsBucket[];
+}
+
+/** A loan of the active-loans list, with the item it is for. */
+export interface ActiveLoan extends Loan {
+  item: { id: number; name: string };
+}
 export interface MembersAnswer {
   members: Record<string, unknown>[];
   invitations: Record<string, unknown>[];

@@ -2,6 +2,7 @@
 // default; add it to the list below.
 import type { RouteDef } from "../http/router.ts";
 import type { ServiceOptions } from "../options.ts";
+import activeLoans from "./active-loans.ts";
 import auth from "./auth.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
@@ -13,6 +14,7 @@ import labelProfiles from "./label-profiles.ts";
 import passkeys from "./passkeys.ts";
 import referenceLists from "./reference-lists.ts";
 import searchContext from "./search-context.ts";
+import stats from "./stats.ts";
 import releases from "./releases.ts";
 import signInPage from "./sign-in-page.ts";
 import tags from "./tags.ts";
@@ -33,6 +35,8 @@ const RESOURCES: RouteDef[][] = [
   itemSearch,
   searchContext,
   itemFilters,
+  stats,
+  activeLoans,
   labelProfiles,
   releases,
 ];

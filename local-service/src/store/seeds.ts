@@ -1,11 +1,12 @@
 // The data a new data folder starts with: `test`, small and the same on every run, `large`, the test
-// seed and one database of thousands of generated items, and `demo`, a household catalogue to show
-// the app with.
+// seed and one database of thousands of generated items, `dashboard`, the test seed and one database
+// dated around the service's clock, and `demo`, a household catalogue to show the app with.
+import { dashboardDatabase } from "./dashboard-seed.ts";
 import { largeDatabase } from "./large-seed.ts";
 import { SeedBuilder, type SeedItem } from "./seed-builder.ts";
 import type { Store } from "./store.ts";
 
-export const SEED_NAMES = ["demo", "test", "large"] as const;
+export const SEED_NAMES = ["demo", "test", "large", "dashboard"] as const;
 export type SeedName = (typeof SEED_NAMES)[number];
 
 /** The base time of the test seed: every timestamp in it is fixed. */
@@ -15,6 +16,10 @@ export const TEST_SEED_TIME = 1_700_000_000;
 export function seedStore(store: Store, name: SeedName, now: number): void {
   if (name === "test") testSeed(store);
   else if (name === "large") largeDatabase(testSeed(store), store.users.find({ email: "ada@example.test" })!, now);
+  else if (name === "dashboard") {
+    testSeed(store);
+    dashboardDatabase(new SeedBuilder(store, now - 400 * DAY), store.users.find({ email: "ada@example.test" })!, now);
+  }
   else demoSeed(store, now);
 }
 

@@ -1,0 +1,36 @@
+import { queryOptions } from "@tanstack/react-query";
+import { itemsApi, loansApi, statsApi, tagsApi, type ItemSearchQuery } from "@/api";
+
+export const statsKeys = { show: (db: number) => ["stats", db] as const };
+export const loanKeys = { active: (db: number) => ["loans", "active", db] as const };
+
+export type WarrantyCardStatus = "expiring_soon" | "recently_expired";
+
+export const RECENT_COUNT = 6;
+export const WARRANTY_COUNT = 5;
+
+export function recentItemsQuery(db: number) {
+  const query: Partial<ItemSearchQuery> = { sort: "created_at_desc", page: 1, per_page: RECENT_COUNT };
+  return queryOptions({ queryKey: ["items", "search", db, "dashboard-recent"] as const, queryFn: () => itemsApi.search(db, query) });
+}
+
+export function statsQuery(db: number) {
+  return queryOptions({ queryKey: statsKeys.show(db), queryFn: async () => (await statsApi.show(db)).stats });
+}
+
+export function activeLoansQuery(db: number) {
+  return queryOptions({ queryKey: loanKeys.active(db), queryFn: async () => (await loansApi.listActive(db)).loans });
+}
+
+export function warrantyQuery(db: number, status: WarrantyCardStatus) {
+  const query: Partial<ItemSearchQuery> = {
+    page: 1,
+    per_page: WARRANTY_COUNT,
+    filters: [{ field: "warranty_status", operator: "equals", value: status }],
+  };
+  return queryOptions({ queryKey: ["items", "search", db, "warranty", status] as const, queryFn: () => itemsApi.search(db, query) });
+}
+
+export function tagsQuery(db: number) {
+  return queryOptions({ queryKey: ["tags", db] as const, queryFn: async () => (await tagsApi.list(db)).tags });
+}
