@@ -18,7 +18,7 @@ export interface RunningService {
 
 export interface ServiceSettings {
   /** The seed of the new data folder; "test" unless told. */
-  seed?: "test" | "large";
+  seed?: "test" | "large" | "dashboard";
   /** Where the service's clock stands (YYYY-MM-DD); the real clock when absent. */
   now?: string;
 }

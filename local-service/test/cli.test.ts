@@ -60,6 +60,6 @@ test("a bad option is refused with the usage text", async () => {
   child.stderr!.on("data", (chunk) => (stderr += chunk));
   const [code] = await once(child, "exit");
   assert.equal(code, 2);
-  assert.match(stderr, /--seed: one of demo, test, large, not everything/);
+  assert.match(stderr, /--seed: one of demo, test, large, dashboard, not everything/);
   assert.match(stderr, /Usage: local-service/);
 });
