@@ -19,6 +19,8 @@ export interface DatePickerProps {
 }
 
 const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
+/** The calendar's width (w-72). */
+const CALENDAR_WIDTH_PX = 288;
 
 function monthNames(): string[] {
   const format = new Intl.DateTimeFormat(undefined, { month: "short" });
@@ -44,6 +46,8 @@ export function DatePicker({
   const [month, setMonth] = useState(() => startOfMonth(parsed ?? new Date()));
   const [typed, setTyped] = useState(value);
   const [yearText, setYearText] = useState(String(month.getFullYear()));
+  // The calendar opens towards the side with room for it, so a drawer's edge does not cut it off.
+  const [alignEnd, setAlignEnd] = useState(false);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const typedRef = useRef<HTMLInputElement>(null);
@@ -130,7 +134,12 @@ export function DatePicker({
         aria-expanded={open}
         aria-controls={open ? popupId : undefined}
         aria-label={ariaLabel ? `${ariaLabel}: ${parsed ? displayFormat().format(parsed) : placeholder}` : undefined}
-        onClick={() => setOpen((current) => !current)}
+        onClick={() => {
+          const box = triggerRef.current?.getBoundingClientRect();
+          const bounds = triggerRef.current?.closest("[data-slot=drawer-panel]")?.getBoundingClientRect();
+          if (box) setAlignEnd(box.left + CALENDAR_WIDTH_PX > (bounds?.right ?? window.innerWidth) - 8);
+          setOpen((current) => !current);
+        }}
         className={cn(
           "flex h-9 w-full items-center gap-2 rounded-sm border border-input bg-muted px-2.5 text-left text-sm outline-none dark:bg-input/30",
           "focus-visible:border-ring/70 focus-visible:ring-1 focus-visible:ring-ring/25 disabled:cursor-not-allowed disabled:opacity-50",
@@ -147,7 +156,10 @@ export function DatePicker({
           aria-label="Choose date"
           data-slot="date-picker-calendar"
           onKeyDown={onPopupKeyDown}
-          className="absolute top-full left-0 z-50 mt-1 w-72 rounded-md border bg-popover p-3 text-popover-foreground shadow-md"
+          className={cn(
+            "absolute top-full z-50 mt-1 w-72 rounded-md border bg-popover p-3 text-popover-foreground shadow-md",
+            alignEnd ? "right-0" : "left-0",
+          )}
         >
           <div className="flex items-center gap-1">
             <Button variant="ghost" size="icon-sm" aria-label="Previous month" onClick={() => setMonth(addMonths(month, -1))}>
