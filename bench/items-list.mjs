@@ -79,7 +79,7 @@ const FIVE_FILTERS = [
   { field: "location_id", operator: "is_not_empty" },
   { field: "name", operator: "contains", value: "a" },
   { field: "created_at", operator: "gte", value: "2023-01-01" },
-  { field: "warranty_status", operator: "equals", value: "no_warranty" },
+  { field: "warranty_status", operator: "equals", value: "active" },
   { field: "property", category_id: "book", key: "pages", operator: "gte", value: "200" },
 ];
 

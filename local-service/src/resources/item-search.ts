@@ -90,6 +90,9 @@ function search(ctx: Context) {
   let found = matching(store, database.id, words);
   if (filters.length > 0) {
     const rows = loadSearchRows(store, database.id, nowMs, filters);
+    // Cheap checks first: most items fail one of them before a property is parsed.
+    const COSTLY = new Set(["property", "warranty_status", "warranty_expires_on"]);
+    filters.sort((a, b) => Number(COSTLY.has(a.field)) - Number(COSTLY.has(b.field)));
     found = found.filter((key) =>
       filters.every((filter) => {
         const values = rows.values(key.id, filter);

@@ -7,7 +7,7 @@ import type { Store } from "../store/store.ts";
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 /** How near an expiry counts as soon, and how recent one counts as recent. */
-const WARRANTY_WINDOW_DAYS = 30;
+export const WARRANTY_WINDOW_DAYS = 30;
 
 function ref(store: Store, kind: ReferenceKind, id: number | null): { id: number; name: string } | null {
   const record = referenceOf(store, kind, id);

@@ -2,7 +2,7 @@
 // per item), so a search over thousands of items stays quick.
 import type { Store } from "../store/store.ts";
 import type { Filter, FieldValues } from "./search-filters.ts";
-import { warrantyStatus } from "./item-view.ts";
+import { WARRANTY_WINDOW_DAYS } from "./item-view.ts";
 
 interface ItemFacts {
   id: number;
@@ -67,8 +67,19 @@ function group<T extends { item_id: number }>(rows: T[]): Map<number, T[]> {
   return map;
 }
 
-/** A UTC calendar day of a Unix-seconds time. */
-const utcDay = (seconds: number) => new Date(seconds * 1000).toISOString().slice(0, 10);
+const DAY_MS = 86_400_000;
+
+/** A UTC calendar day of a Unix-seconds time (days already seen come from a cache). */
+const dayTexts = new Map<number, string>();
+function utcDay(seconds: number): string {
+  const day = Math.floor(seconds / 86_400);
+  let text = dayTexts.get(day);
+  if (text === undefined) {
+    text = new Date(day * DAY_MS).toISOString().slice(0, 10);
+    dayTexts.set(day, text);
+  }
+  return text;
+}
 
 export function loadSearchRows(store: Store, databaseId: number, nowMs: number, filters: Filter[]): SearchRows {
   const fields = new Set(filters.map((filter) => filter.field));
@@ -78,8 +89,10 @@ export function loadSearchRows(store: Store, databaseId: number, nowMs: number, 
   const items = new Map<number, ItemFacts>();
   for (const row of db
     .prepare(
-      `SELECT id, name, item_number, category_id, properties, status_id, condition_id, location_id, owner_id, assignee_id,
-              images != '[]' AS has_image, created_at, updated_at FROM items WHERE database_id = ?`,
+      // Property texts and the image list only when a filter reads them.
+      `SELECT id, name, item_number, category_id, ${needs("property") ? "properties" : "'[]' AS properties"}, status_id, condition_id,
+              location_id, owner_id, assignee_id, ${needs("has_image") ? "images != '[]'" : "0"} AS has_image, created_at, updated_at
+       FROM items WHERE database_id = ?`,
     )
     .all(databaseId) as ItemFacts[]) {
     items.set(row.id, row);
@@ -107,6 +120,19 @@ export function loadSearchRows(store: Store, databaseId: number, nowMs: number, 
     ? group(db.prepare("SELECT l.item_id, l.returned_on FROM loans l JOIN items i ON i.id = l.item_id WHERE i.database_id = ?").all(databaseId) as LoanRow[])
     : new Map<number, LoanRow[]>();
   const properties = new Map<number, { key: string; value: string | null }[]>();
+
+  // The warranty status as the item view computes it, from day texts worked out once per search.
+  const dayText = (offset: number) => new Date(Date.parse(new Date(nowMs).toISOString().slice(0, 10)) + offset * DAY_MS).toISOString().slice(0, 10);
+  const soonFrom = dayText(WARRANTY_WINDOW_DAYS);
+  const today = dayText(0);
+  const recentFrom = dayText(-WARRANTY_WINDOW_DAYS);
+  const latestExpiry = (itemId: number): string | null => {
+    let latest: string | null = null;
+    for (const w of list(warranties, itemId)) if (latest === null || w.expires_on > latest) latest = w.expires_on;
+    return latest;
+  };
+  const status = (latest: string | null) =>
+    latest === null ? "no_warranty" : latest >= soonFrom ? "active" : latest >= today ? "expiring_soon" : latest >= recentFrom ? "recently_expired" : "expired";
 
   const one = (value: string | number | null | undefined): FieldValues => (value === null || value === undefined ? [] : [value]);
 
@@ -155,9 +181,9 @@ export function loadSearchRows(store: Store, databaseId: number, nowMs: number, 
         case "reference":
           return one(acquisition?.reference);
         case "warranty_status":
-          return [warrantyStatus(list(warranties, itemId), nowMs).status];
+          return [status(latestExpiry(itemId))];
         case "warranty_expires_on":
-          return one(warrantyStatus(list(warranties, itemId), nowMs).expires_on);
+          return one(latestExpiry(itemId));
         case "warranty_type_id":
           return list(warranties, itemId).flatMap((w) => one(w.warranty_type_id));
         case "warranty_cost":
