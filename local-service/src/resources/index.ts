@@ -6,9 +6,13 @@ import activeLoans from "./active-loans.ts";
 import auth from "./auth.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
+import fieldValues from "./field-values.ts";
+import files from "./files.ts";
 import identities from "./identities.ts";
 import itemFilters from "./item-filters.ts";
+import itemRecords from "./item-records.ts";
 import itemSearch from "./item-search.ts";
+import itemWrites from "./item-writes.ts";
 import items from "./items.ts";
 import labelProfiles from "./label-profiles.ts";
 import passkeys from "./passkeys.ts";
@@ -18,6 +22,7 @@ import stats from "./stats.ts";
 import releases from "./releases.ts";
 import signInPage from "./sign-in-page.ts";
 import tags from "./tags.ts";
+import uploads from "./uploads.ts";
 import testControl from "./test-control.ts";
 import user from "./user.ts";
 
@@ -32,6 +37,11 @@ const RESOURCES: RouteDef[][] = [
   categories,
   tags,
   items,
+  itemWrites,
+  itemRecords,
+  fieldValues,
+  uploads,
+  files,
   itemSearch,
   searchContext,
   itemFilters,

@@ -50,9 +50,9 @@ function matching(store: Store, databaseId: number, words: string[]): SortKey[] 
 }
 
 /** The row form of an item in search results. */
-function summary(store: Store, item: ItemRecord, nowMs: number) {
-  const view = itemView(store, item, nowMs);
-  const thumb = (item.images.find((i) => i.primary) ?? item.images[0])?.thumb_url ?? null;
+function summary(store: Store, item: ItemRecord, nowMs: number, origin: string) {
+  const view = itemView(store, item, nowMs, origin);
+  const thumb = (view.images.find((i) => i.primary) ?? view.images[0])?.thumb_url ?? null;
   return {
     id: view.id,
     name: view.name,
@@ -101,7 +101,7 @@ function search(ctx: Context) {
     );
   }
   found.sort(ORDER[sort]);
-  const items = found.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs));
+  const items = found.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs, ctx.service.authOrigin()));
   return { items, page, per_page: perPage, total_count: found.length };
 }
 

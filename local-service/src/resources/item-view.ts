@@ -4,6 +4,7 @@ import { categoryView } from "../store/categories.ts";
 import type { ItemRecord, ReferenceKind, WarrantyRecord } from "../store/records.ts";
 import { referenceOf } from "../store/reference-lists.ts";
 import type { Store } from "../store/store.ts";
+import { documentView, imageView } from "../store/uploads.ts";
 
 const DAY_MS = 24 * 60 * 60 * 1000;
 /** How near an expiry counts as soon, and how recent one counts as recent. */
@@ -24,7 +25,9 @@ export function warrantyStatus(warranties: WarrantyRecord[], nowMs: number): { s
   return { status, expires_on: latest };
 }
 
-export function itemView(store: Store, item: ItemRecord, nowMs: number) {
+/** `origin` is the service's own, which stored files' addresses begin with. */
+export function itemView(store: Store, item: ItemRecord, nowMs: number, origin = "") {
+  const images = item.images.map((image) => imageView(store, origin, image));
   const categoryRow = item.category_id === null ? undefined : store.categories.get(item.category_id);
   const category = categoryRow ? categoryView(categoryRow) : null;
   const warranties = store.warranties.all({ item_id: item.id });
@@ -52,9 +55,9 @@ export function itemView(store: Store, item: ItemRecord, nowMs: number) {
     location: ref(store, "locations", item.location_id),
     owner: ref(store, "owners", item.owner_id),
     assignee: assignee ? { id: assignee.id, name: assignee.name, type: assignee.type } : null,
-    images: item.images,
-    primary_image_url: (item.images.find((i) => i.primary) ?? item.images[0])?.url ?? null,
-    documents: item.documents,
+    images,
+    primary_image_url: (images.find((i) => i.primary) ?? images[0])?.url ?? null,
+    documents: item.documents.map((document) => documentView(store, origin, document)),
     identifiers: store.identifiers
       .all({ item_id: item.id })
       .map((x) => ({ id: x.id, identifier_type: ref(store, "identifier_types", x.identifier_type_id), identifier: x.identifier })),

@@ -9,7 +9,7 @@ import { itemView } from "./item-view.ts";
 
 function show(ctx: Context) {
   const { item } = itemFor(ctx, ctx.int("id"));
-  return { item: itemView(ctx.service.store, item, ctx.service.now()) };
+  return { item: itemView(ctx.service.store, item, ctx.service.now(), ctx.service.authOrigin()) };
 }
 
 function renderLabel(ctx: Context) {

@@ -249,4 +249,12 @@ export const MIGRATIONS: readonly string[] = [
   CREATE INDEX loans_item ON loans (item_id);
   CREATE INDEX loans_borrower ON loans (borrower_id);
   `,
+  // Uploads: the signed id a write attaches a file by (once), and the key of its served address.
+  `
+  ALTER TABLE uploads ADD COLUMN signed_id TEXT;
+  ALTER TABLE uploads ADD COLUMN file_key TEXT;
+  ALTER TABLE uploads ADD COLUMN attached_at INTEGER;
+  CREATE UNIQUE INDEX uploads_signed_id ON uploads (signed_id);
+  CREATE UNIQUE INDEX uploads_file_key ON uploads (file_key);
+  `,
 ];

@@ -130,6 +130,8 @@ export interface AcquisitionRecord {
 export interface ImageRecord {
   id: number;
   primary: boolean;
+  /** The stored file; the addresses below are then made from it. */
+  upload_id?: number;
   url: string;
   medium_url: string;
   thumb_url: string;
@@ -138,10 +140,33 @@ export interface ImageRecord {
 
 export interface DocumentRecord {
   id: number;
+  /** The stored file; the address is then made from it. */
+  upload_id?: number;
   filename: string;
   content_type: string;
   byte_size: number;
   url: string;
+}
+
+export type UploadKind = "image" | "document";
+
+/** A stored file; its bytes are in the data folder (or in memory without one) under `stored_name`. */
+export interface UploadRecord {
+  id: number;
+  database_id: number;
+  user_id: number | null;
+  kind: UploadKind;
+  filename: string;
+  content_type: string;
+  byte_size: number;
+  sha256: string;
+  stored_name: string;
+  created_at: number;
+  /** What a write names the upload by; attachable once. */
+  signed_id: string;
+  /** The capability part of the file's address. */
+  file_key: string;
+  attached_at: number | null;
 }
 
 export interface ItemRecord {

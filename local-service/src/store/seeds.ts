@@ -3,6 +3,7 @@
 // dated around the service's clock, and `demo`, a household catalogue to show the app with.
 import { dashboardDatabase } from "./dashboard-seed.ts";
 import { largeDatabase } from "./large-seed.ts";
+import { attachSeedFiles, seededItemId, type SeedFiles } from "./seed-files.ts";
 import { SeedBuilder, type SeedItem } from "./seed-builder.ts";
 import type { Store } from "./store.ts";
 
@@ -71,6 +72,7 @@ function testSeed(store: Store): SeedBuilder {
 
   const workshop = b.database(ben, "Ben's workshop", "WS-", 3);
   b.item(workshop, { name: "Cordless drill", category: "tool" });
+
   return b;
 }
 
@@ -199,4 +201,17 @@ function demoSeed(store: Store, now: number): void {
   tools.forEach((tool, i) =>
     b.item(workshop, { location: "Workbench", owner: "Sam", acquisition: { type: "Purchase", source: "Hardware Depot", date: day(now, -390 + i * 40) }, ...tool, category: "tool", added: (i + 1) * 33 * DAY }),
   );
+
+  const files = (database: string, item: string, attached: SeedFiles) => attachSeedFiles(store, seededItemId(store, database, item), attached, now);
+  files("Home", "Espresso machine", {
+    images: [{ filename: "espresso-front.png", from: [60, 40, 30], to: [200, 160, 120] }, { filename: "espresso-side.png", from: [90, 90, 95], to: [210, 210, 215] }],
+    documents: [{ filename: "espresso-manual.pdf", title: "Brera Duo 2 manual" }, { filename: "espresso-receipt.pdf", title: "Northwind receipt NW-58213" }],
+  });
+  files("Home", "Hand-painted vase", { images: [{ filename: "vase.png", from: [30, 60, 140], to: [180, 210, 240] }] });
+  files("Home", "Oak dining table", { images: [{ filename: "table.png", from: [120, 80, 40], to: [220, 180, 120] }] });
+  files("Home", "Noise-cancelling headphones", { documents: [{ filename: "headphones-warranty.pdf", title: "Aurel QC 45 warranty card" }] });
+  files("Workshop", "Cordless drill", {
+    images: [{ filename: "drill.png", from: [20, 110, 90], to: [240, 200, 60] }],
+    documents: [{ filename: "drill-manual.pdf", title: "Strand DX18 manual" }],
+  });
 }

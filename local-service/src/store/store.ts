@@ -19,6 +19,7 @@ import type {
   ReferenceRecord,
   SessionRecord,
   TagRecord,
+  UploadRecord,
   UserRecord,
   WarrantyRecord,
 } from "./records.ts";
@@ -55,6 +56,7 @@ export class Store {
   readonly warranties: Table<WarrantyRecord>;
   readonly identifiers: Table<IdentifierRecord>;
   readonly loans: Table<LoanRecord>;
+  readonly uploads: Table<UploadRecord>;
 
   private queue: Promise<unknown> = Promise.resolve();
 
@@ -136,6 +138,21 @@ export class Store {
     this.warranties = t<WarrantyRecord>("warranties", { id: "plain", item_id: "plain", warranty_type_id: "plain", expires_on: "plain", cost: "plain", notes: "plain" });
     this.identifiers = t<IdentifierRecord>("identifiers", { id: "plain", item_id: "plain", identifier_type_id: "plain", identifier: "plain" });
     this.loans = t<LoanRecord>("loans", { id: "plain", item_id: "plain", borrower_id: "plain", loaned_on: "plain", notes: "plain", returned_on: "plain" });
+    this.uploads = t<UploadRecord>("uploads", {
+      id: "plain",
+      database_id: "plain",
+      user_id: "plain",
+      kind: "plain",
+      filename: "plain",
+      content_type: "plain",
+      byte_size: "plain",
+      sha256: "plain",
+      stored_name: "plain",
+      created_at: "plain",
+      signed_id: "plain",
+      file_key: "plain",
+      attached_at: "plain",
+    });
   }
 
   /**
