@@ -16,6 +16,7 @@ import { FilterChips } from "./filter-chips";
 import { ItemCardGrid } from "./item-card-grid";
 import { ItemPager } from "./item-pager";
 import { ItemTable } from "./item-table";
+import { ItemsBulkEdit } from "./items-bulk-edit";
 import { ItemsToolbar } from "./items-toolbar";
 import { SELECTION_LIMIT, selectOne, selectVisible } from "./list-math";
 import { itemSearchQuery, savedViewsQuery, searchContextQuery } from "./queries";
@@ -268,6 +269,12 @@ export function ItemsPage() {
         />
       ) : null}
       {body}
+      <ItemsBulkEdit
+        databaseId={database.id}
+        selection={selection}
+        hasItems={(search.data?.items.length ?? 0) > 0}
+        onClearSelection={() => setSelection([])}
+      />
       {filterDrawerMounted ? (
         <Suspense fallback={null}>
           <DrawerPart
