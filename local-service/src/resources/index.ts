@@ -4,6 +4,7 @@ import type { RouteDef } from "../http/router.ts";
 import type { ServiceOptions } from "../options.ts";
 import activeLoans from "./active-loans.ts";
 import auth from "./auth.ts";
+import bulkUpdate from "./bulk-update.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
 import fieldValues from "./field-values.ts";
@@ -47,6 +48,7 @@ const RESOURCES: RouteDef[][] = [
   itemFilters,
   stats,
   activeLoans,
+  bulkUpdate,
   labelProfiles,
   releases,
 ];

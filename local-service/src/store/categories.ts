@@ -26,6 +26,7 @@ export const CATEGORIES: readonly CategoryRecord[] = [
       number("pages", "Pages"),
       choice("format", "Format", ["Hardcover", "Paperback", "E-book", "Audiobook"]),
       text("language", "Language", { selectable: true }),
+      text("isbn", "ISBN"),
     ],
     warranty_applicable: false,
     name_template: null,
