@@ -1,0 +1,181 @@
+// The items page inside the real app under Xvfb, through WebKitWebDriver, against the local service
+// (its clock stopped, the app in UTC): Ctrl+2 from the menu, a search by Enter, a date filter built
+// in the filter drawer by keyboard and typed into the date picker's field, and Ctrl+R keeping it all.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+
+const app = process.env.TROVENA_APP;
+const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
+
+let session;
+let home;
+let service;
+let serviceUrl;
+
+// The user's browser for the host's sign-in: submits the service's form as Ada and follows the
+// redirect back to the app's loopback listener.
+function browserScript() {
+  return `#!${process.execPath}
+const url = process.argv[2];
+if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", "ada@example.test");
+  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
+})();
+`;
+}
+
+async function startService(data) {
+  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--now", "2025-06-15", "--quiet", "--data", data];
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
+    const onData = (chunk) => {
+      output += chunk;
+      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (ready) {
+        clearTimeout(timer);
+        resolve(ready[1]);
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
+  });
+  return { child, url };
+}
+
+before(async () => {
+  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
+  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
+  home = mkdtempSync(join(tmpdir(), "trovena-e2e-items-"));
+  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
+  const browser = join(home, "browser.cjs");
+  writeFileSync(browser, browserScript());
+  chmodSync(browser, 0o755);
+  const configDir = join(home, "config", "io.trovena.desktop");
+  mkdirSync(configDir, { recursive: true });
+  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
+  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC" }) });
+  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
+    what: "the page and its bridge",
+  });
+});
+
+after(async () => {
+  const pid = await session?.appPid().catch(() => undefined);
+  await session?.stop();
+  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
+  if (service && service.exitCode === null) {
+    const exited = new Promise((resolve) => service.once("exit", resolve));
+    service.kill("SIGTERM");
+    await exited;
+  }
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+const path = () => session.execute("return location.pathname;");
+const focusedLabel = () => session.execute("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder') ?? null;");
+const rowNames = () => session.execute("return [...document.querySelectorAll('[data-slot=item-name]')].map((e) => e.textContent);");
+const chipTexts = () => session.execute("return [...document.querySelectorAll('[data-slot=filter-chips] [data-slot=badge]')].map((e) => e.textContent);");
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+async function click(xpath, what) {
+  const element = await until(
+    async () => {
+      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+      return found.length > 0 && found[0];
+    },
+    { what },
+  );
+  await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+}
+
+async function focusWindow() {
+  const pid = await session.appPid();
+  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
+  await xdotool("windowfocus", "--sync", id);
+}
+
+const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
+const type = (text) => xdotool("type", "--delay", "40", text);
+
+describe("the items page in the desktop app", () => {
+  let items;
+
+  test("Ctrl+2 opens the items page of the open database", async () => {
+    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
+    await click("//button[normalize-space()='Sign in with browser']", "the sign-in button");
+    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
+    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
+    const database = await path();
+    await focusWindow();
+    await key("ctrl+2");
+    items = `${database}/items`;
+    await until(async () => (await path()) === items, { what: "the items page" });
+    await until(async () => (await rowNames()).length === 3, { what: "the three items" });
+  });
+
+  test("searches on Enter, not while typing", async () => {
+    await focusWindow();
+    await session.execute("document.activeElement?.blur();");
+    await key("s");
+    await until(async () => (await focusedLabel()) === "Search items — press Enter to apply", { what: "the search box" });
+    await type("lighthouse");
+    assert.equal((await rowNames()).length, 3);
+    await key("Return");
+    await until(async () => same(await rowNames(), ["Lighthouse"]), { what: "the one match" });
+    await key("ctrl+a", "BackSpace", "Return");
+    await until(async () => (await rowNames()).length === 3, { what: "every item again" });
+  });
+
+  test("builds a date filter by keyboard, typing the date into the date picker's field", async () => {
+    await session.execute("document.activeElement?.blur();");
+    await key("f");
+    await until(() => session.execute("return document.querySelector('[role=dialog][aria-labelledby]')?.textContent.includes('Item filters') ?? false;"), {
+      what: "the filter drawer",
+    });
+    await until(async () => {
+      await key("n");
+      return (await focusedLabel()) === "Field";
+    }, { what: "a new row's field button", timeout: 10000 });
+    // The first letter opens the picker; the rest goes to its search field once that has the focus.
+    await type("c");
+    await until(async () => (await focusedLabel()) === "Search fields", { what: "the field search" });
+    await type("reated");
+    await until(() => session.execute("return document.activeElement?.value === 'created';"), { what: "the typed search" });
+    await key("Return");
+    await until(async () => (await focusedLabel()) === "Field", { what: "the focus back on the field button" });
+    await key("Tab", "Tab");
+    await until(async () => String(await focusedLabel()).startsWith("Value"), { what: "the date picker" });
+    await key("Return");
+    await until(async () => (await focusedLabel()) === "Date", { what: "the calendar's date field" });
+    await type("2023-11-16");
+    await key("Return");
+    await until(() => session.execute("return document.querySelector('[aria-label=\"Choose date\"]') === null;"), { what: "the calendar to close" });
+    await key("Escape");
+    await until(async () => same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the chip" });
+    await until(async () => same(await rowNames(), ["Lighthouse"]), { what: "the item of that day" });
+  });
+
+  test("Ctrl+R reloads into the same page state", async () => {
+    await focusWindow();
+    await key("ctrl+r");
+    await until(async () => (await path()) === items && same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the page after the reload", timeout: 30000 });
+    await until(async () => same(await rowNames(), ["Lighthouse"]), { what: "the same result" });
+  });
+});
