@@ -7,9 +7,8 @@ import { api } from "../http/router.ts";
 import { Fields, isObject, type EntityRef } from "../http/validate.ts";
 import { itemById, setItemTags } from "../store/items.ts";
 import type { ItemRow, ReferenceKind } from "../store/records.ts";
-import { addReference, findByName, LIST_KINDS, referenceOf } from "../store/reference-lists.ts";
-import type { Store } from "../store/store.ts";
 import { databaseFor } from "./access.ts";
+import { checkRef, resolveRef } from "./entity-refs.ts";
 
 export const MAX_BULK_ITEMS = 50;
 const MAX_TAG = 50;
@@ -21,27 +20,6 @@ const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow & `$
   { key: "owner", kind: "owners", column: "owner_id" },
   { key: "assignee", kind: "assignees", column: "assignee_id" },
 ];
-
-/** A reference of the request, checked against this database's list; undefined when absent or refused. */
-function checkRef(store: Store, fields: Fields, key: string, kind: ReferenceKind, databaseId: number): EntityRef | undefined {
-  const label = LIST_KINDS[kind].label;
-  const ref = fields.entityRef(key, label);
-  if (ref && "id" in ref) {
-    const record = referenceOf(store, kind, ref.id);
-    if (!record || record.database_id !== databaseId) {
-      fields.errors.push(`${label} ${ref.id} does not exist.`);
-      return undefined;
-    }
-  }
-  return ref;
-}
-
-/** The entry's id; a name finds an entry of that name in any case, or creates it. */
-function resolveRef(store: Store, ref: EntityRef, kind: ReferenceKind, databaseId: number, now: number): number | null {
-  if (ref === null) return null;
-  if ("id" in ref) return ref.id;
-  return (findByName(store, kind, databaseId, ref.name) ?? addReference(store, kind, databaseId, { name: ref.name }, now)).id;
-}
 
 const normal = (name: string) => name.trim().replace(/\s+/g, " ");
 

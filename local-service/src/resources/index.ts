@@ -5,6 +5,8 @@ import type { ServiceOptions } from "../options.ts";
 import activeLoans from "./active-loans.ts";
 import auth from "./auth.ts";
 import bulkUpdate from "./bulk-update.ts";
+import itemCreate from "./item-create.ts";
+import lookups from "./lookups.ts";
 import categories from "./categories.ts";
 import databases from "./databases.ts";
 import fieldValues from "./field-values.ts";
@@ -49,6 +51,8 @@ const RESOURCES: RouteDef[][] = [
   stats,
   activeLoans,
   bulkUpdate,
+  itemCreate,
+  lookups,
   labelProfiles,
   releases,
 ];

@@ -47,7 +47,7 @@ function readProperties(fields: Fields): { key: string; value: string | null }[]
   return result;
 }
 
-function readTags(fields: Fields): string[] | undefined {
+export function readTags(fields: Fields): string[] | undefined {
   if (!fields.has("tags")) return undefined;
   const list = fields.source.tags;
   if (!Array.isArray(list) || list.some((name) => typeof name !== "string")) {
@@ -69,7 +69,7 @@ function readTags(fields: Fields): string[] | undefined {
 
 type FileEntry = { keep: number; primary: boolean } | { signedId: unknown; primary: boolean };
 
-function readFileList(fields: Fields, key: "images" | "documents", label: string): FileEntry[] | undefined {
+export function readFileList(fields: Fields, key: "images" | "documents", label: string): FileEntry[] | undefined {
   if (!fields.has(key)) return undefined;
   const list = fields.source[key];
   if (!Array.isArray(list)) {
@@ -94,7 +94,7 @@ function readFileList(fields: Fields, key: "images" | "documents", label: string
 }
 
 /** The kept and newly attached images, exactly one of them primary (the first when none is marked). */
-function resolveImages(store: Store, item: ItemRecord, entries: FileEntry[], fields: Fields, now: number): ImageRecord[] {
+export function resolveImages(store: Store, item: ItemRecord, entries: FileEntry[], fields: Fields, now: number): ImageRecord[] {
   if (entries.filter((e) => e.primary).length > 1) fields.errors.push("Only one image can be primary.");
   const images: ImageRecord[] = [];
   for (const entry of entries) {
@@ -133,7 +133,7 @@ function resolveDocuments(store: Store, item: ItemRecord, entries: FileEntry[], 
   return documents;
 }
 
-function tagIdsFor(store: Store, databaseId: number, names: string[]): number[] {
+export function tagIdsFor(store: Store, databaseId: number, names: string[]): number[] {
   return names.map((name) => {
     const existing = store.tags.all({ database_id: databaseId }).find((tag) => tag.name.toLowerCase() === name.toLowerCase());
     return (existing ?? store.tags.insert({ id: store.nextId(), database_id: databaseId, name, color: null })).id;
