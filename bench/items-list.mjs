@@ -6,6 +6,9 @@
 //   3. in Chromium, the field picker's filtering over 26 fixed and 200 property fields, per key
 //      (key down to the next animation frame);
 //   4. returning to a page already fetched sends no request.
+// Wall-clock figures depend on the machine's load; beside them it prints what the load touches less:
+// the service process's CPU time per search (from /proc) and the page's main-thread task time
+// (Chromium's TaskDuration metric) per table and per key.
 // A benchmark, not a test: it prints figures and never fails on them.
 //   node bench/items-list.mjs [--searches N] [--pages N]
 import { spawn } from "node:child_process";
@@ -61,7 +64,7 @@ async function startService(website) {
     });
     child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
   });
-  return { url, stop: () => (child.kill("SIGTERM"), rmSync(data, { recursive: true, force: true })) };
+  return { url, pid: child.pid, stop: () => (child.kill("SIGTERM"), rmSync(data, { recursive: true, force: true })) };
 }
 
 const CONTROL = { "content-type": "application/json", "X-Trovena-Test-Control": "1" };
@@ -83,13 +86,21 @@ const FIVE_FILTERS = [
   { field: "property", category_id: "book", key: "pages", operator: "gte", value: "200" },
 ];
 
-async function serviceSearch(service) {
+/** CPU milliseconds (user + system) a process has used, from /proc. */
+function cpuMs(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+}
+
+async function serviceSearch(service, pid) {
   const token = await desktopToken(service);
   const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
   const databases = (await (await fetch(`${service}/api/v1/databases`, { headers })).json()).databases;
   const archive = databases.find((d) => d.name === "Ada's archive").id;
   const times = [];
+  let cpuStart = 0;
   for (let i = 0; i < Number(values.searches) + 3; i++) {
+    if (i === 3) cpuStart = cpuMs(pid);
     const started = performance.now();
     const answer = await fetch(`${service}/api/v1/databases/${archive}/items/search`, {
       method: "POST",
@@ -100,7 +111,7 @@ async function serviceSearch(service) {
     if (!answer.ok) throw new Error(JSON.stringify(body));
     if (i >= 3) times.push(performance.now() - started);
   }
-  return { archive, times };
+  return { archive, times, cpuPerSearch: (cpuMs(pid) - cpuStart) / Number(values.searches) };
 }
 
 function pickerContext() {
@@ -124,11 +135,15 @@ async function main() {
   await build({ root: frontend, mode: "production", logLevel: "error", build: { outDir, emptyOutDir: true } });
   const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking"] });
   try {
-    const { archive, times } = await serviceSearch(service.url);
+    const { archive, times, cpuPerSearch } = await serviceSearch(service.url, service.pid);
     report("1. service search, five filters over 5,000 items", times, "median <= 30 ms");
+    console.log(`   service CPU time per search: ${cpuPerSearch.toFixed(1)} ms`);
 
     const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
     const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Performance.enable");
+    const taskMs = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value * 1000;
     await page.goto("/login");
     await page.waitForURL((url) => url.pathname === "/start");
     await page.getByLabel("Email address").fill("ada@example.test");
@@ -140,8 +155,10 @@ async function main() {
     await page.getByText("Showing 1-100 of 5000").waitFor();
 
     const paint = [];
+    const paintTasks = [];
     for (let p = 2; p < 2 + Number(values.pages); p++) {
       await page.evaluate(() => performance.clearMarks());
+      const tasksBefore = await taskMs();
       await pager.getByRole("button", { name: "Next" }).click();
       await page.getByText(`Showing ${(p - 1) * 100 + 1}-${p * 100} of 5000`).waitFor();
       const ms = await page.evaluate(async () => {
@@ -151,8 +168,10 @@ async function main() {
         return painted.startTime - answer.startTime;
       });
       paint.push(ms);
+      paintTasks.push((await taskMs()) - tasksBefore);
     }
     report("2. search answer to painted 100-row table, Chromium", paint, "<= 50 ms");
+    report("   main-thread task time per page change (request, answer, render, paint)", paintTasks, "—");
 
     // 4. Back to a page fetched before: answered from the cache.
     let requests = 0;
@@ -184,15 +203,24 @@ async function main() {
         true,
       );
     });
+    const keyTasks = [];
+    const press = async (key) => {
+      const before = await taskMs();
+      await page.keyboard.press(key);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      keyTasks.push((await taskMs()) - before);
+    };
+    await page.keyboard.press("f");
+    await page.getByPlaceholder("Search fields…").waitFor();
+    await page.waitForTimeout(200);
     for (let round = 0; round < 4; round++) {
-      await page.keyboard.type("field 1", { delay: 30 });
-      for (let i = 0; i < 7; i++) await page.keyboard.press("Backspace", { delay: 30 });
-      if (round === 0) await page.keyboard.press("Escape");
-      if (round === 0) await page.keyboard.type("f");
+      for (const key of "ield 1") await press(key === " " ? "Space" : key);
+      for (let i = 0; i < 6; i++) await press("Backspace");
     }
     await page.waitForTimeout(100);
     const keys = (await page.evaluate(() => window.__keyTimes)).slice(1);
     report("3. field picker filtering, 26 + 200 options, per key", keys, "<= 16 ms");
+    report("   main-thread task time per key", keyTasks, "—");
     await context.close();
   } finally {
     await browser.close();
