@@ -121,6 +121,29 @@ describe("the add-item wizard", () => {
     await wizard(page).waitFor({ state: "detached" });
   });
 
+  it("chooses with Enter in an open picker list without moving on", async () => {
+    const { page } = session;
+    await scan(page, "9780441478125");
+    await expect.poll(() => wizard(page).getByLabel("Search or title").inputValue()).toBe("The Left Hand of Darkness");
+    await page.keyboard.press("Enter");
+    const type = wizard(page).getByRole("combobox", { name: "Acquisition type", exact: true });
+    await expect.poll(() => type.evaluate((input) => input === document.activeElement)).toBe(true);
+    await page.keyboard.press("ArrowDown");
+    await wizard(page).getByRole("option", { name: "Purchase" }).waitFor();
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Enter");
+    await expect.poll(() => type.inputValue()).not.toBe("");
+    expect(await wizard(page).locator('[aria-current="step"]').innerText()).toBe("Acquisition");
+    // With the list closed, Enter moves on; with only a type chosen, Create item says what is missing.
+    await page.keyboard.press("Enter");
+    await wizard(page).getByRole("combobox", { name: "Status", exact: true }).waitFor();
+    await wizard(page).getByRole("button", { name: "Create item" }).click();
+    await wizard(page).getByText("Choose both an acquisition type and source, or skip acquisition.").waitFor();
+    await wizard(page).getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("alertdialog", { name: "Discard this item?" }).getByRole("button", { name: "Discard item" }).click();
+    await wizard(page).waitFor({ state: "detached" });
+  });
+
   it("retries a failed identifier without creating a second item", async () => {
     const { page } = session;
     const before = await itemCount(page);
