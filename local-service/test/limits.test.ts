@@ -175,7 +175,9 @@ describe("large bodies", () => {
       },
       { auth: "none", bodyLimit: 32 * MiB },
     );
-    running = await start({ extraRoutes: [echo] });
+    // Bodies wait their turn for a slot; on a busy machine the last of 100 may wait longer than the
+    // usual request time-out, which is not what this test is about.
+    running = await start({ extraRoutes: [echo], limits: { requestTimeoutMs: 300_000 } });
   });
   after(() => running.close());
 
