@@ -144,6 +144,35 @@ describe("the add-item wizard", () => {
     await wizard(page).waitFor({ state: "detached" });
   });
 
+  it("moves through the category grid by its measured columns", async () => {
+    const { page } = session;
+    await page.goto(`/databases/${home}`);
+    await page.getByRole("region", { name: "Database summary" }).getByText(/items? tracked/).waitFor();
+    await page.locator("body").press("n");
+    const search = wizard(page).getByLabel("Search categories");
+    await expect.poll(() => search.evaluate((input) => input === document.activeElement)).toBe(true);
+    const tiles = wizard(page).getByRole("list", { name: "Categories" }).getByRole("button");
+    const active = () => tiles.evaluateAll((buttons) => buttons.findIndex((b) => b.hasAttribute("data-active")));
+    const columns = () =>
+      wizard(page).getByRole("list", { name: "Categories" }).evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(" ").length);
+    expect(await columns()).toBe(3);
+    for (const [keyName, index] of [["ArrowRight", 1], ["ArrowDown", 4], ["ArrowLeft", 3], ["ArrowUp", 0], ["ArrowUp", 0]] as const) {
+      await page.keyboard.press(keyName);
+      expect(await active()).toBe(index);
+    }
+    // Below the small breakpoint the grid has two columns, and Down follows it.
+    await page.setViewportSize({ width: 560, height: 860 });
+    await expect.poll(columns).toBe(2);
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(active).toBe(2);
+    await page.setViewportSize({ width: 1280, height: 860 });
+    await page.keyboard.type("vinyl");
+    await expect.poll(active).toBe(0);
+    expect(await tiles.allInnerTexts()).toEqual(["Vinyl record"]);
+    await page.keyboard.press("Escape");
+    await wizard(page).waitFor({ state: "detached" });
+  });
+
   it("retries a failed identifier without creating a second item", async () => {
     const { page } = session;
     const before = await itemCount(page);
