@@ -2,7 +2,7 @@
 // it refers to.
 import { categoryView } from "../store/categories.ts";
 import type { ItemRecord, ReferenceKind, WarrantyRecord } from "../store/records.ts";
-import { referenceOf } from "../store/reference-lists.ts";
+import { logoUrl, referenceOf } from "../store/reference-lists.ts";
 import type { Store } from "../store/store.ts";
 import { documentView, imageView } from "../store/uploads.ts";
 
@@ -73,7 +73,7 @@ export function itemView(store: Store, item: ItemRecord, nowMs: number, origin =
     acquisition: acquisition
       ? {
           acquisition_type: ref(store, "acquisition_types", acquisition.acquisition_type_id),
-          source: source ? { id: source.id, name: source.name, logo_url: source.logo_url } : null,
+          source: source ? { id: source.id, name: source.name, logo_url: logoUrl(origin, source.logo_url) } : null,
           date: acquisition.date,
           cost: acquisition.cost,
           reference: acquisition.reference,

@@ -7,6 +7,7 @@ import { api, type RouteDef } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
 import { REFERENCE_KINDS, type ReferenceRecord } from "../store/records.ts";
 import { addReference, findByName, LIST_KINDS, listOf, referenceOf, referenceView, type ListKind } from "../store/reference-lists.ts";
+import { attachUpload, fileUrl } from "../store/uploads.ts";
 import { databaseFor, type DatabaseAccess } from "./access.ts";
 
 const MAX_NAME = 100;
@@ -21,49 +22,65 @@ function recordFor(ctx: Context, kind: ListKind, id: number): { record: Referenc
   }
 }
 
+const LOGO_SENTENCE = "Logo must be the signed id of an image uploaded to this database.";
+
+/**
+ * A source's logo: the signed id of an unattached image upload of the same database (attached by
+ * this write), or null to remove it; undefined leaves it as it is. Stored as the file's address
+ * on this service without the origin, which the views add.
+ */
+function readLogo(ctx: Context, databaseId: number, value: unknown): string | null {
+  if (value === null) return null;
+  const upload = attachUpload(ctx.service.store, databaseId, "image", value, ctx.service.nowSeconds());
+  if (typeof upload === "string") throw validationFailed([LOGO_SENTENCE]);
+  return fileUrl("", upload);
+}
+
 function readFields(ctx: Context, kind: ListKind, databaseId: number, current: ReferenceRecord | null) {
   const fields = new Fields(unwrap(ctx.body));
   const name = fields.string("name", "Name", { required: current === null, max: MAX_NAME });
   const type = kind.types ? fields.oneOf("type", "Type", kind.types, { nullable: true }) : undefined;
-  if (kind.logo && typeof fields.source.logo === "string") {
-    // A logo is named by the signed id of an uploaded image; none is known to this service yet.
-    fields.errors.push("Logo must be the signed id of an uploaded image.");
-  }
+  const logoGiven = kind.logo && fields.has("logo");
+  const logoValue = logoGiven ? fields.source.logo : undefined;
+  if (logoGiven && logoValue !== null && (typeof logoValue !== "string" || logoValue === "")) fields.errors.push(LOGO_SENTENCE);
   if (name) {
     const same = findByName(ctx.service.store, kind.kind, databaseId, name);
     if (same && same.id !== current?.id) fields.errors.push("Name has already been taken.");
   }
   fields.check();
-  return { name, type, removeLogo: kind.logo && fields.has("logo") && fields.source.logo === null };
+  // Only a write that is otherwise valid attaches the upload.
+  const logo = logoGiven ? readLogo(ctx, databaseId, logoValue) : undefined;
+  return { name, type, logo };
 }
 
 function list(kind: ListKind) {
   return (ctx: Context) => {
     const { database } = databaseFor(ctx, ctx.int("db"));
     const store = ctx.service.store;
-    return { [kind.kind]: listOf(store, kind.kind, database.id).map((r) => referenceView(store, kind, r)) };
+    const origin = ctx.service.authOrigin();
+    return { [kind.kind]: listOf(store, kind.kind, database.id).map((r) => referenceView(store, kind, r, origin)) };
   };
 }
 
 function create(kind: ListKind) {
   return (ctx: Context) => {
     const { database } = databaseFor(ctx, ctx.int("db"));
-    const { name, type } = readFields(ctx, kind, database.id, null);
+    const { name, type, logo } = readFields(ctx, kind, database.id, null);
     const store = ctx.service.store;
-    const record = addReference(store, kind.kind, database.id, { name: name as string, type: type ?? null }, ctx.service.nowSeconds());
-    return created({ [kind.singular]: referenceView(store, kind, record) });
+    const record = addReference(store, kind.kind, database.id, { name: name as string, type: type ?? null, logo_url: logo ?? null }, ctx.service.nowSeconds());
+    return created({ [kind.singular]: referenceView(store, kind, record, ctx.service.authOrigin()) });
   };
 }
 
 function update(kind: ListKind) {
   return (ctx: Context) => {
     const { record } = recordFor(ctx, kind, ctx.int("id"));
-    const { name, type, removeLogo } = readFields(ctx, kind, record.database_id, record);
+    const { name, type, logo } = readFields(ctx, kind, record.database_id, record);
     if (name) record.name = name;
     if (type !== undefined) record.type = type;
-    if (removeLogo) record.logo_url = null;
+    if (logo !== undefined) record.logo_url = logo;
     ctx.service.store.references.update(record.id, record);
-    return json({ [kind.singular]: referenceView(ctx.service.store, kind, record) });
+    return json({ [kind.singular]: referenceView(ctx.service.store, kind, record, ctx.service.authOrigin()) });
   };
 }
 

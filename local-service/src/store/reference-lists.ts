@@ -91,10 +91,15 @@ export function countOf(store: Store, kind: ListKind, record: ReferenceRecord): 
   return (store.references.statement(`SELECT count(*) AS n FROM "${table}" WHERE "${column}" = ?`).get(record.id) as { n: number }).n;
 }
 
-export function referenceView(store: Store, kind: ListKind, record: ReferenceRecord): Record<string, unknown> {
+/** A stored logo address: one on this service is kept without its origin. */
+export function logoUrl(origin: string, stored: string | null): string | null {
+  return stored !== null && stored.startsWith("/") ? `${origin}${stored}` : stored;
+}
+
+export function referenceView(store: Store, kind: ListKind, record: ReferenceRecord, origin: string): Record<string, unknown> {
   const view: Record<string, unknown> = { id: record.id, name: record.name };
   if (kind.types) view.type = record.type;
-  if (kind.logo) view.logo_url = record.logo_url;
+  if (kind.logo) view.logo_url = logoUrl(origin, record.logo_url);
   if (kind.hasDefault) view.default = record.default;
   if (kind.count) view[kind.count.member] = countOf(store, kind, record);
   return view;
