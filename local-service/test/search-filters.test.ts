@@ -130,6 +130,17 @@ describe("item search filters", () => {
     test(name, async () => assert.deepEqual(await names(filters()), expected));
   }
 
+  test("a write between two equal searches shows in the second", async () => {
+    const attic = [{ field: "location_id", operator: "equals", value: String(ids.Attic) }];
+    assert.deepEqual(await names(attic), ["Beta box"]);
+    const store = running.service.store;
+    const gamma = store.items.find({ database_id: db, name: "Gamma" })!;
+    store.transaction(() => store.items.update(gamma.id, { location_id: ids.Attic }));
+    assert.deepEqual(await names(attic), ["Beta box", "Gamma"]);
+    store.transaction(() => store.items.update(gamma.id, { location_id: null }));
+    assert.deepEqual(await names(attic), ["Beta box"]);
+  });
+
   test("text and filters combine, and the tag sorts go by number", async () => {
     const answer = await search({ text: "lamp", filters: [{ field: "location_id", operator: "is_not_empty" }], sort: "item_number_desc" });
     assert.deepEqual(answer.json.items.map((item: { name: string }) => item.name), ["Alpha lamp"]);

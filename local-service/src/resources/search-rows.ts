@@ -81,11 +81,24 @@ function utcDay(seconds: number): string {
   return text;
 }
 
-export function loadSearchRows(store: Store, databaseId: number, nowMs: number, filters: Filter[]): SearchRows {
-  const fields = new Set(filters.map((filter) => filter.field));
-  const needs = (...names: string[]) => names.some((name) => fields.has(name));
-  const db = store.db;
+interface Tables {
+  items: Map<number, ItemFacts>;
+  types: Map<number, string | null>;
+  tags: Map<number, TagRow[]>;
+  acquisitions: Map<number, AcquisitionRow[]>;
+  warranties: Map<number, WarrantyRow[]>;
+  identifiers: Map<number, IdentifierRow[]>;
+  loans: Map<number, LoanRow[]>;
+  /** Parsed property lists, filled as filters read them. */
+  properties: Map<number, { key: string; value: string | null }[]>;
+}
 
+// The tables of the last search, kept while nothing has been written since: the service has one
+// connection, so its count of changed rows moves with every write (rolled back ones included).
+const lastTables = new WeakMap<Store, { key: string; tables: Tables }>();
+
+function tablesFor(store: Store, databaseId: number, needs: (...names: string[]) => boolean): Tables {
+  const db = store.db;
   const items = new Map<number, ItemFacts>();
   for (const row of db
     .prepare(
@@ -120,6 +133,21 @@ export function loadSearchRows(store: Store, databaseId: number, nowMs: number, 
     ? group(db.prepare("SELECT l.item_id, l.returned_on FROM loans l JOIN items i ON i.id = l.item_id WHERE i.database_id = ?").all(databaseId) as LoanRow[])
     : new Map<number, LoanRow[]>();
   const properties = new Map<number, { key: string; value: string | null }[]>();
+  return { items, types, tags, acquisitions, warranties, identifiers, loans, properties };
+}
+
+
+export function loadSearchRows(store: Store, databaseId: number, nowMs: number, filters: Filter[]): SearchRows {
+  const fields = new Set(filters.map((filter) => filter.field));
+  const needs = (...names: string[]) => names.some((name) => fields.has(name));
+  const changes = (store.db.prepare("SELECT total_changes() AS n").get() as { n: number }).n;
+  const key = `${databaseId}|${changes}|${[...fields].sort().join(",")}`;
+  let cached = lastTables.get(store);
+  if (cached?.key !== key) {
+    cached = { key, tables: tablesFor(store, databaseId, needs) };
+    lastTables.set(store, cached);
+  }
+  const { items, types, tags, acquisitions, warranties, identifiers, loans, properties } = cached.tables;
 
   // The warranty status as the item view computes it, from day texts worked out once per search.
   const dayText = (offset: number) => new Date(Date.parse(new Date(nowMs).toISOString().slice(0, 10)) + offset * DAY_MS).toISOString().slice(0, 10);
