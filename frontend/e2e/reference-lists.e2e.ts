@@ -192,3 +192,39 @@ describe("refusals of the service", () => {
     await page.keyboard.press("Escape");
   });
 });
+
+// A 1 × 1 PNG.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+describe("sources", () => {
+  it("uploads a logo, shows it in the row, and removes it", async () => {
+    await openPage("sources", "Sources");
+    await page.getByRole("button", { name: "New source" }).click();
+    await page.locator("#create-source-name").fill("Logo Shop");
+    await page.locator("#create-source-logo").setInputFiles({ name: "shop.png", mimeType: "image/png", buffer: PNG });
+    await drawer().getByText("Logo uploaded", { exact: true }).waitFor();
+    await drawer().getByText("shop.png").waitFor();
+    await page.getByRole("button", { name: "Create source" }).click();
+    await seeFlash(page, "Created source", "Logo Shop");
+    const row = page.getByRole("button", { name: /^Logo Shop/ });
+    const logo = row.locator("img");
+    await expect.poll(() => logo.evaluate((img) => (img as HTMLImageElement).complete && (img as HTMLImageElement).naturalWidth)).toBe(1);
+    const src = (await logo.getAttribute("src"))!;
+    expect(new URL(src).port).toBe(String(site.service.port));
+    expect(new URL(src).pathname.startsWith("/files/")).toBe(true);
+
+    await row.click();
+    await drawer().getByText("Current logo", { exact: true }).waitFor();
+    await drawer().getByRole("button", { name: "Remove current logo" }).click();
+    await drawer().getByText("Logo will be removed", { exact: true }).waitFor();
+    const patch = page.waitForRequest((r) => r.method() === "PATCH" && r.url().includes("/sources/"));
+    await page.getByRole("button", { name: "Save changes" }).click();
+    expect((await patch).postDataJSON()).toEqual({ properties: { name: "Logo Shop", type: null, logo: null } });
+    await seeFlash(page, "Saved source", "Logo Shop");
+    await page.getByRole("button", { name: /^Logo Shop/ }).getByText("L", { exact: true }).waitFor();
+    expect((await page.request.get(src)).status()).toBe(404);
+  });
+});
