@@ -9,6 +9,7 @@ import { handleRequest } from "./http/server.ts";
 import { Slots } from "./http/slots.ts";
 import { Router } from "./http/router.ts";
 import { checkHost, defaultOptions, type ServiceOptions } from "./options.ts";
+import { Outbox } from "./outbox.ts";
 import { routesFor } from "./resources/index.ts";
 import { seedStore } from "./store/seeds.ts";
 import { Store } from "./store/store.ts";
@@ -29,6 +30,8 @@ export class Service {
   /** Bodies above LIMITS.largeBodyBytes being read or answered. */
   readonly largeBodies: Slots;
   readonly connections: Connections;
+  /** Mail the service sends (kept in memory). */
+  readonly outbox: Outbox;
   /** The origin the service listens on, known once it listens. */
   origin = "";
   /** A time the clock stands at (test control); null follows the configured clock. */
@@ -44,6 +47,7 @@ export class Service {
     this.websiteOrigins = new Set(options.websiteOrigins);
     this.largeBodies = new Slots(options.limits.concurrentLargeBodies);
     this.connections = new Connections(options.limits.maxConnections);
+    this.outbox = new Outbox(!options.logRequests);
   }
 
   /** Writes the configured seed into the (empty) store. */
@@ -83,6 +87,7 @@ export class Service {
     this.codes.clear();
     this.passkeyChallenges.clear();
     this.control?.clear();
+    this.outbox.clear();
   }
 }
 

@@ -3,7 +3,7 @@ import type { Context } from "../http/context.ts";
 import { created, json, noContent } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
-import { addDatabase, removeDatabase } from "../store/databases.ts";
+import { addDatabase, removeDatabase, removeLeftovers } from "../store/databases.ts";
 import { databaseFor, databaseView, membershipOf, requireOwner } from "./access.ts";
 
 const MAX_NAME = 100;
@@ -50,7 +50,10 @@ function update(ctx: Context) {
 function destroy(ctx: Context) {
   const access = databaseFor(ctx, ctx.int("db"));
   requireOwner(access, "delete it");
-  removeDatabase(ctx.service.store, access.database.id);
+  const store = ctx.service.store;
+  const leftovers = removeDatabase(store, access.database.id);
+  // Queued behind this request, so it runs once the deletion has committed (or rolled back).
+  store.request(() => removeLeftovers(store, leftovers)).catch((error: unknown) => console.error("local-service: could not remove files:", error));
   return noContent();
 }
 

@@ -18,6 +18,8 @@ import itemSearch from "./item-search.ts";
 import itemWrites from "./item-writes.ts";
 import items from "./items.ts";
 import labelProfiles from "./label-profiles.ts";
+import members from "./members.ts";
+import adminControl from "./admin-control.ts";
 import passkeys from "./passkeys.ts";
 import referenceLists from "./reference-lists.ts";
 import searchContext from "./search-context.ts";
@@ -54,9 +56,10 @@ const RESOURCES: RouteDef[][] = [
   itemCreate,
   lookups,
   labelProfiles,
+  members,
   releases,
 ];
 
 export function routesFor(options: Pick<ServiceOptions, "testControl">): RouteDef[] {
-  return [...RESOURCES.flat(), ...(options.testControl ? testControl : [])];
+  return [...RESOURCES.flat(), ...(options.testControl ? [...testControl, ...adminControl] : [])];
 }

@@ -5,6 +5,7 @@ import { readSignInRequest, returnAddress } from "../auth/sign-in.ts";
 import type { Context } from "../http/context.ts";
 import { html, redirect } from "../http/reply.ts";
 import { page } from "../http/router.ts";
+import { acceptInvitations, accountFromInvitation } from "../store/invitations.ts";
 import type { UserRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 
@@ -18,6 +19,14 @@ export function findUserByEmail(store: Store, email: string): UserRecord | undef
   return candidates.map((row) => store.users.record(row)).find((u) => u.email.toLowerCase() === wanted);
 }
 
+/** The account an address signs in to: an existing one, or one its invitations create now. */
+export function accountForSignIn(store: Store, email: string, now: number): UserRecord | undefined {
+  const user = findUserByEmail(store, email);
+  if (!user) return accountFromInvitation(store, email, now);
+  acceptInvitations(store, user, now);
+  return user;
+}
+
 function show(ctx: Context) {
   const read = readSignInRequest(ctx.service, ctx.form);
   if ("errors" in read) return html(problemPage(read.errors), 400);
@@ -29,7 +38,7 @@ function submit(ctx: Context) {
   if ("errors" in read) return html(problemPage(read.errors), 400);
   const email = (ctx.form.get("account") || ctx.form.get("email") || "").trim();
   if (email === "") return html(signInPage(read.request, accounts(ctx), { error: "Enter your email address." }), 422);
-  const user = findUserByEmail(ctx.service.store, email);
+  const user = accountForSignIn(ctx.service.store, email, ctx.service.nowSeconds());
   if (!user) {
     return html(signInPage(read.request, accounts(ctx), { email, error: `There is no account for ${email}.` }), 422);
   }

@@ -7,7 +7,7 @@ import { json, noContent } from "../http/reply.ts";
 import { control } from "../http/router.ts";
 import { Fields, isObject } from "../http/validate.ts";
 import { parseTime } from "../options.ts";
-import { findUserByEmail } from "./sign-in-page.ts";
+import { accountForSignIn } from "./sign-in-page.ts";
 
 function body(ctx: Context): Record<string, unknown> {
   if (!isObject(ctx.body)) throw validationFailed(["The request body must be a JSON object."]);
@@ -53,7 +53,7 @@ function signIn(ctx: Context) {
   const userId = fields.integer("user_id", "User id");
   const startUrl = fields.string("start_url", "Start URL");
   fields.check();
-  const user = email ? findUserByEmail(service.store, email) : userId === undefined ? undefined : service.store.users.get(userId);
+  const user = email ? accountForSignIn(service.store, email, service.nowSeconds()) : userId === undefined ? undefined : service.store.users.get(userId);
   if (!user) throw validationFailed([email || userId !== undefined ? "There is no such user." : "Name the user by email or user_id."]);
 
   let request: { client_id: ClientId; code_challenge: string; return_to?: string; state?: string };

@@ -1,7 +1,9 @@
 // Creating and removing whole databases, shared by the endpoints and the seeds.
 import type { DatabaseRecord, ReferenceKind, Role } from "./records.ts";
 import { addReference } from "./reference-lists.ts";
+import { removeArchive } from "./export-files.ts";
 import type { Store } from "./store.ts";
+import { removeBytes } from "./uploads.ts";
 
 /** The entries every new database starts with; the first of a list with a default flag is the default. */
 const STARTER_LISTS: Partial<Record<ReferenceKind, { names: string[]; default?: string }>> = {
@@ -37,9 +39,27 @@ export function addMember(store: Store, databaseId: number, userId: number, role
   store.memberships.insert({ id: store.nextId(), database_id: databaseId, user_id: userId, role, created_at: now });
 }
 
-/** Removes the database; its members, lists, tags and items go with it (foreign keys cascade). */
-export function removeDatabase(store: Store, databaseId: number): void {
+/** Files a removed database leaves behind, removed once its deletion has committed. */
+export interface DatabaseLeftovers {
+  uploads: string[];
+  archives: string[];
+}
+
+/**
+ * Removes the database; its members, invitations, lists, tags, items, uploads and exports go with it
+ * (foreign keys cascade). Answers the stored files to remove with `removeLeftovers`.
+ */
+export function removeDatabase(store: Store, databaseId: number): DatabaseLeftovers {
+  const uploads = store.uploads.all({ database_id: databaseId }).map((upload) => upload.stored_name);
+  const archives = store.exports.all({ database_id: databaseId }).flatMap((row) => (row.stored_name ? [row.stored_name] : []));
   store.databases.delete(databaseId);
+  return { uploads, archives };
+}
+
+/** Removes the files of a committed deletion; a file whose row came back (a rollback) stays. */
+export function removeLeftovers(store: Store, leftovers: DatabaseLeftovers): void {
+  for (const name of leftovers.uploads) if (!store.uploads.find({ stored_name: name })) removeBytes(store, name);
+  for (const name of leftovers.archives) if (!store.exports.find({ stored_name: name })) removeArchive(store, name);
 }
 
 /** The tag of an item: the prefix and the number padded with zeros to the database's digits. */

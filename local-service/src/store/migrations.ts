@@ -257,4 +257,14 @@ export const MIGRATIONS: readonly string[] = [
   CREATE UNIQUE INDEX uploads_signed_id ON uploads (signed_id);
   CREATE UNIQUE INDEX uploads_file_key ON uploads (file_key);
   `,
+  // Exports: the archive's name, its expiry and removal, why building failed, and the secret its
+  // download address is signed with.
+  `
+  ALTER TABLE exports ADD COLUMN archive_filename TEXT;
+  ALTER TABLE exports ADD COLUMN expires_at INTEGER;
+  ALTER TABLE exports ADD COLUMN removed_at INTEGER;
+  ALTER TABLE exports ADD COLUMN failure_message TEXT;
+  ALTER TABLE exports ADD COLUMN download_secret TEXT;
+  CREATE INDEX invitations_email ON invitations (email COLLATE NOCASE);
+  `,
 ];

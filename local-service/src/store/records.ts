@@ -226,3 +226,36 @@ export type ItemRow = Omit<ItemRecord, "tag_ids" | "acquisition">;
 
 /** A category as its table holds it (position keeps the service's order). */
 export type CategoryRow = CategoryRecord & { position: number };
+
+/** An invitation to a database for an address that has no account yet; accepted at its first sign-in. */
+export interface InvitationRecord {
+  id: number;
+  database_id: number;
+  email: string;
+  role: Role;
+  invited_by: number | null;
+  token_sha256: string | null;
+  created_at: Timestamp;
+  accepted_at: Timestamp | null;
+}
+
+export type ExportStatus = "pending" | "generating" | "ready" | "removed" | "failed";
+
+/** A full export of a database; the archive's bytes live in the data folder under stored_name. */
+export interface ExportRecord {
+  id: number;
+  database_id: number;
+  user_id: number | null;
+  format: string;
+  status: ExportStatus;
+  stored_name: string | null;
+  byte_size: number | null;
+  created_at: Timestamp;
+  finished_at: Timestamp | null;
+  archive_filename: string | null;
+  expires_at: Timestamp | null;
+  removed_at: Timestamp | null;
+  failure_message: string | null;
+  /** The secret the download address is signed with; dropped with the archive. */
+  download_secret: string | null;
+}

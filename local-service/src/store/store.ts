@@ -10,8 +10,10 @@ import type {
   AcquisitionRecord,
   CategoryRow,
   DatabaseRecord,
+  ExportRecord,
   IdentifierRecord,
   IdentityRecord,
+  InvitationRecord,
   ItemRow,
   LoanRecord,
   MembershipRecord,
@@ -57,6 +59,8 @@ export class Store {
   readonly identifiers: Table<IdentifierRecord>;
   readonly loans: Table<LoanRecord>;
   readonly uploads: Table<UploadRecord>;
+  readonly invitations: Table<InvitationRecord>;
+  readonly exports: Table<ExportRecord>;
 
   private queue: Promise<unknown> = Promise.resolve();
 
@@ -152,6 +156,32 @@ export class Store {
       signed_id: "plain",
       file_key: "plain",
       attached_at: "plain",
+    });
+    this.invitations = t<InvitationRecord>("invitations", {
+      id: "plain",
+      database_id: "plain",
+      email: "plain",
+      role: "plain",
+      invited_by: "plain",
+      token_sha256: "plain",
+      created_at: "plain",
+      accepted_at: "plain",
+    });
+    this.exports = t<ExportRecord>("exports", {
+      id: "plain",
+      database_id: "plain",
+      user_id: "plain",
+      format: "plain",
+      status: "plain",
+      stored_name: "plain",
+      byte_size: "plain",
+      created_at: "plain",
+      finished_at: "plain",
+      archive_filename: "plain",
+      expires_at: "plain",
+      removed_at: "plain",
+      failure_message: "plain",
+      download_secret: "plain",
     });
   }
 

@@ -37,6 +37,12 @@ export function readBytes(store: Store, upload: UploadRecord): Buffer | null {
   }
 }
 
+export function removeBytes(store: Store, storedName: string): void {
+  const dir = filesDir(store);
+  if (dir === null) memoryFiles.get(store)?.delete(storedName);
+  else fs.rmSync(path.join(dir, storedName), { force: true });
+}
+
 const token = () => randomBytes(16).toString("base64url");
 
 export function storeUpload(
