@@ -35,7 +35,8 @@ function ItemDetails({ itemId }: { itemId: number }) {
   const database = useDatabase();
   const queryClient = useQueryClient();
   const navigate = useNavigate();
-  const query = useQuery(itemDetailQuery(itemId));
+  const [deleted, setDeleted] = useState(false);
+  const query = useQuery({ ...itemDetailQuery(itemId), enabled: !deleted });
   const loaded = query.data;
   const item = loaded && loaded.database.id === database.id ? loaded : undefined;
   usePageTitle(item ? `${item.name} · ${database.name}` : database.name);
@@ -48,7 +49,7 @@ function ItemDetails({ itemId }: { itemId: number }) {
   const [confirmation, setConfirmation] = useState<Confirmation>(null);
   const [pendingReturn, setPendingReturn] = useState<Loan | null>(null);
   const [overlayOpen, setOverlayOpen] = useState(false);
-  const { duplicate, remove, returnLoan } = useItemActions(database.id, itemId, item);
+  const { duplicate, remove, returnLoan } = useItemActions(database.id, itemId, item, () => setDeleted(true));
   const returningLoanId = returnLoan.isPending ? (returnLoan.variables?.id ?? null) : null;
 
   const closeEditor = useCallback((key: ItemEditorKey) => setOpenEditor((current) => (current === key ? null : current)), []);
@@ -65,7 +66,7 @@ function ItemDetails({ itemId }: { itemId: number }) {
     onBackToList: () => navigate(`/databases/${database.id}/items`, { state: { restoreFocus: true } }),
   });
 
-  if (query.isPending) return <PageLoader label="Loading item..." />;
+  if (deleted || query.isPending) return <PageLoader label="Loading item..." />;
   if (query.isError && !(query.error instanceof ApiError && query.error.status === 404)) {
     return (
       <Notice tone="error" title="Couldn't load item">

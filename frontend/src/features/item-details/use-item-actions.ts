@@ -6,7 +6,7 @@ import { errorMessage } from "@/features/uploads";
 import { invalidateAfterItemWrite, itemKeys } from "./queries";
 
 /** Duplicate, delete and mark-as-returned of the item on screen. */
-export function useItemActions(databaseId: number, itemId: number, item: Item | undefined) {
+export function useItemActions(databaseId: number, itemId: number, item: Item | undefined, onDeleted: () => void) {
   const queryClient = useQueryClient();
   const navigate = useNavigate();
   const { flash } = useFlash();
@@ -28,7 +28,9 @@ export function useItemActions(databaseId: number, itemId: number, item: Item | 
   const remove = useMutation({
     mutationFn: () => itemsApi.destroy(itemId),
     onSuccess: () => {
-      // Gone first, so nothing asks the service for the deleted item again.
+      // Gone first, and its query off, so nothing asks the service for the deleted item again (the
+      // page may render once more before the navigation lands).
+      onDeleted();
       queryClient.removeQueries({ queryKey: itemKeys.detail(itemId), exact: true });
       flash({ title: "Item deleted" });
       navigate(`/databases/${databaseId}/items`);
