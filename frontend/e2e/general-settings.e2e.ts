@@ -1,0 +1,82 @@
+// The settings hub and the general settings on the website against the real local service: the
+// live tag preview, a rename seen across the app at once, a number field refusing what is not a
+// whole number, and a deletion that Back does not undo.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+
+let site: SignedInSite;
+let page: Page;
+let workshop: string;
+
+const drawer = () => page.locator("[data-slot=drawer]");
+
+beforeAll(async () => {
+  site = await startSignedInSite();
+  ({ page } = await site.newPage());
+  page.setDefaultTimeout(10_000);
+  await site.signIn(page, "ben@example.test");
+  await page.goto("/databases");
+  await page.getByRole("link", { name: /Ben's workshop/ }).click();
+  await page.waitForURL(/\/databases\/\d+$/);
+  workshop = new URL(page.url()).pathname;
+});
+
+afterAll(async () => {
+  await site?.close();
+});
+
+describe("database settings on the website", () => {
+  it("leads from the hub to the general settings", async () => {
+    await page.goto(`${workshop}/settings`);
+    await page.getByRole("region", { name: "Item metadata" }).getByRole("link").first().waitFor();
+    expect(await page.getByRole("region", { name: "Database" }).getByRole("link").count()).toBe(3);
+    expect(await page.getByRole("region", { name: "Item metadata" }).getByRole("link").count()).toBe(10);
+    await page.getByRole("link", { name: /General/ }).click();
+    await page.getByRole("heading", { name: "General Settings" }).waitFor();
+    expect(await page.getByTestId("next-item-tag").textContent()).toBe("WS-002");
+  });
+
+  it("previews the tag while typing, refuses 1e3 and keeps the drawer open", async () => {
+    await page.getByRole("button", { name: "Edit settings" }).click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("database-name");
+    await page.getByLabel("Prefix").fill("AC-");
+    await page.getByLabel("Digits").fill("4");
+    await page.getByLabel("Next item number").fill("42");
+    expect(await page.getByTestId("item-tag-preview").textContent()).toBe("AC-0042");
+    await page.getByLabel("First item number").fill("1e3");
+    await page.getByRole("button", { name: "Save changes" }).click();
+    await drawer().getByText("First number, next number and digits must all be positive numbers.").waitFor();
+    await page.getByLabel("First item number").fill("1");
+  });
+
+  it("saves a new name that the shell and the title show at once", async () => {
+    const name = page.getByLabel("Database name");
+    await name.fill("  Bench and bits ");
+    await page.getByRole("button", { name: "Save changes" }).click();
+    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Saved database settings" }).waitFor();
+    await drawer().waitFor({ state: "detached" });
+    await page.getByRole("banner").getByText("Bench and bits").first().waitFor();
+    expect(await page.title()).toBe("General · Bench and bits · Trovena");
+    expect(await page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");
+    await page.reload();
+    await page.getByRole("heading", { name: "General Settings" }).waitFor();
+    expect(await page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");
+  });
+
+  it("deletes the database; Back does not open it again", async () => {
+    await page.goto("/databases");
+    await page.getByRole("link", { name: /Bench and bits/ }).waitFor();
+    await page.goto(`${workshop}/settings/general`);
+    await page.getByRole("button", { name: "Delete database" }).click();
+    const dialog = page.getByRole("alertdialog");
+    await dialog.getByText("Delete Bench and bits?").waitFor();
+    await dialog.getByRole("button", { name: "Delete database" }).click();
+    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Database deletion scheduled" }).waitFor();
+    expect(new URL(page.url()).pathname).toBe("/databases");
+    expect(await page.getByRole("link", { name: /Bench and bits/ }).count()).toBe(0);
+    await page.goBack();
+    await page.waitForLoadState();
+    expect(new URL(page.url()).pathname.startsWith(workshop)).toBe(false);
+  });
+});
