@@ -13,13 +13,21 @@ namespace {
 
 constexpr const char* MESSAGE_HANDLER = "shell";
 
-// The page side. Rejections become the plain string: WebKit rejects with an Error whose message is
-// the string the shell gave.
+// The page side. WebKit rejects with an Error whose message is the C string the shell gave, so the
+// shell sends the error as a JSON string literal (a NUL byte inside it survives as "\u0000") and the
+// page turns it back into the plain string.
 constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
   const GLOBAL = "@GLOBAL@";
   if (Object.prototype.hasOwnProperty.call(window, GLOBAL)) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
-  const errorText = (e) => (typeof e === "string" ? e : e && typeof e.message === "string" ? e.message : String(e));
+  const decoded = (message) => {
+    try {
+      const text = JSON.parse(message);
+      if (typeof text === "string") return text;
+    } catch {}
+    return message;
+  };
+  const errorText = (e) => (typeof e === "string" ? e : e && typeof e.message === "string" ? decoded(e.message) : String(e));
   const toBase64 = (bytes) => {
     let text = "";
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -94,7 +102,9 @@ struct Reply {
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
     } else {
-      webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+      std::string text =
+          nlohmann::json(result.error()).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
     }
   }
   void release() {
@@ -196,15 +206,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* message_reply, gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
   auto& impl = *state.impl;
-  auto call = read_call(value);
-  auto respond = make_responder(message_reply, jsc_value_get_context(value), call ? call->name : "");
   const char* page = webkit_web_view_get_uri(state.window.web_view);
   if (!is_app_content(impl, page)) {
-    respond(std::unexpected(
+    // Other pages get no bridge contract: the refusal is their Error's plain message.
+    std::string refusal =
         text::format("commands are only accepted from the application's own pages, not from {}",
-                     page ? page : "this page")));
+                     page ? page : "this page");
+    webkit_script_message_reply_return_error_message(message_reply, refusal.c_str());
     return TRUE;
   }
+  auto call = read_call(value);
+  auto respond = make_responder(message_reply, jsc_value_get_context(value), call ? call->name : "");
   if (!call) {
     respond(std::unexpected(call.error()));
     return TRUE;
