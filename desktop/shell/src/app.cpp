@@ -184,19 +184,35 @@ Window* App::window(std::string_view label) {
 }
 
 void App::emit(const std::string& name, const nlohmann::json& payload) {
+  Impl* impl = &impl_;
+  run_on_main([impl, name, payload] { deliver_event(*impl, name, payload, std::nullopt); });
+}
+
+void deliver_event(App::Impl& impl, const std::string& name, const nlohmann::json& payload,
+                   const std::optional<std::string>& target) {
   std::string script =
-      text::format("window.{0}&&window.{0}.__emit({1},{2})", impl_.bridge_global,
+      text::format("window.{0}&&window.{0}.__emit({1},{2})", impl.bridge_global,
                    nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                    payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  Impl* impl = &impl_;
-  run_on_main([impl, script = std::move(script)] {
-    for (auto& state : impl->windows) {
-      WebKitWebView* view = state->window.web_view;
-      if (!view || !is_app_content(*impl, webkit_web_view_get_uri(view))) continue;
-      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
-    }
-  });
+  for (auto& state : impl.windows) {
+    WebKitWebView* view = state->window.web_view;
+    if (!view || !is_app_content(impl, webkit_web_view_get_uri(view))) continue;
+    if (target && state->window.label != *target) continue;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+WindowState* window_state(App::Impl& impl, const Window& window) {
+  for (auto& state : impl.windows)
+    if (&state->window == &window) return state.get();
+  return nullptr;
+}
+
+WindowState* window_state(App::Impl& impl, std::string_view label) {
+  for (auto& state : impl.windows)
+    if (state->window.label == label) return state.get();
+  return nullptr;
 }
 
 std::expected<std::filesystem::path, std::string> App::config_dir() const {

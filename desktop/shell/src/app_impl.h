@@ -1,5 +1,6 @@
 #pragma once
 // The application's state shared by the shell's source files. Main thread unless said otherwise.
+#include "resources.h"
 #include "shell/app.h"
 #include "shell/grants.h"
 
@@ -7,9 +8,11 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -24,6 +27,22 @@ struct WindowState {
   Permissions permissions;
   WebKitUserContentManager* content = nullptr;
   GtkCssProvider* background = nullptr;
+  bool opened_by_page = false;  // a window the page asked for (window.open): no bridge, no grants
+};
+
+// A page's listener of an event; `target` limits it to events sent to that window (nothing: any).
+struct Listener {
+  std::uint64_t id = 0;
+  WebKitWebView* view = nullptr;
+  std::string event;
+  std::optional<std::string> target;
+  bool application = false;  // registered as an application event listener
+};
+
+// An accelerator of a menu action, as GTK writes it.
+struct Accel {
+  std::string action;
+  std::string accelerator;
 };
 
 struct App::Impl {
@@ -47,6 +66,11 @@ struct App::Impl {
   bool prefer_dark_default = false;
   std::vector<nlohmann::json> served_calls;    // automation mode only
   std::vector<ipc::Responder> never_answered;  // calls that end with the process (exit, relaunch)
+  Resources resources;
+  std::vector<Listener> listeners;
+  std::uint64_t next_listener = 1;
+  std::optional<Rid> installed_menu;  // the page's menu shown as the menu bar
+  unsigned opened_windows = 0;        // windows the pages opened so far, for their labels
 
   std::mutex states_lock;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
@@ -82,5 +106,37 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
 
 // automation.cpp
 void enable_automation(App::Impl& impl);
+
+// Delivers an event to the web views that show the app's content, all of them or those of the
+// window labelled `target`. Main thread.
+void deliver_event(App::Impl& impl, const std::string& name, const nlohmann::json& payload,
+                   const std::optional<std::string>& target);
+WindowState* window_state(App::Impl& impl, const Window& window);
+WindowState* window_state(App::Impl& impl, std::string_view label);
+
+// menu_gtk.cpp
+const char* predefined_action_name(Predefined which);
+std::expected<std::string, std::string> checked_accelerator(std::string_view accelerator);
+// Shows `bar` as the menu bar, with its accelerators in place of every earlier one.
+void replace_menubar(App::Impl& impl, GMenu* bar, const std::vector<Accel>& accels);
+
+// menu_model.cpp: the page's menus rendered as GMenu models.
+GMenu* render_menu(App::Impl& impl, Rid menu, std::vector<Accel>& accels);
+// After a change of any menu entry: the menu bar and tray menus that show page menus are rebuilt.
+void menus_changed(App::Impl& impl);
+GSimpleAction* make_item_action(App::Impl& impl, Rid rid, const MenuNode& node);
+
+// tray.cpp
+void trays_menus_changed(App::Impl& impl);
+
+// new_windows.cpp: window.open and target=_blank give a window of their own.
+void connect_new_windows(App::Impl& impl, WindowState& state);
+
+// builtins_path.cpp: the user's download folder (XDG), when there is a home folder.
+std::optional<std::filesystem::path> download_directory();
+
+// downloads.cpp
+void connect_downloads(App::Impl& impl);
+void connect_download_policy(App::Impl& impl, WindowState& state);
 
 }  // namespace shell

@@ -107,6 +107,10 @@ const PredefinedAction& predefined_action(Predefined which) {
   return PREDEFINED[0];
 }
 
+}  // namespace
+
+const char* predefined_action_name(Predefined which) { return predefined_action(which).name; }
+
 // The GTK accelerator, checked by GTK's own parser.
 std::expected<std::string, std::string> checked_accelerator(std::string_view accelerator) {
   auto gtk = gtk_accelerator(accelerator);
@@ -117,13 +121,6 @@ std::expected<std::string, std::string> checked_accelerator(std::string_view acc
   if (key == 0) return std::unexpected(text::format("invalid accelerator `{}`", accelerator));
   return gtk;
 }
-
-struct Accel {
-  std::string action;
-  std::string accelerator;
-};
-
-}  // namespace
 
 void add_menu_actions(App::Impl& impl) {
   // GtkApplicationWindow reads the application's menu bar when it is realised and never again, so the
@@ -212,7 +209,14 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
     g_menu_append_submenu(bar, submenu.title.c_str(), G_MENU_MODEL(model));
     g_object_unref(model);
   }
-  // Nothing is installed until the whole bar is built.
+  // Nothing is installed until the whole bar is built; the host's bar replaces a page's menu.
+  impl.installed_menu.reset();
+  replace_menubar(impl, bar, accels);
+  g_object_unref(bar);
+  return {};
+}
+
+void replace_menubar(App::Impl& impl, GMenu* bar, const std::vector<Accel>& accels) {
   gchar** previous = gtk_application_list_action_descriptions(impl.gtk);
   for (gchar** name = previous; name && *name; ++name) {
     const char* none[] = {nullptr};
@@ -229,8 +233,6 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
     g_menu_append_item(impl.menubar, item);
     g_object_unref(item);
   }
-  g_object_unref(bar);
-  return {};
 }
 
 }  // namespace shell

@@ -63,6 +63,7 @@ void register_app_scheme(App::Impl& impl) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, impl.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, impl.scheme.c_str());
+  connect_downloads(impl);
   if (impl.options.automation) enable_automation(impl);
 }
 

@@ -48,6 +48,10 @@ bool on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  // A response that became a download ends its load this way; the download reports itself.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+    return FALSE;
   std::fprintf(stderr, "failed to load %s: %s\n", uri ? uri : "", error ? error->message : "");
   return FALSE;
 }
@@ -156,6 +160,8 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   connect_bridge(impl, *state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  connect_new_windows(impl, *state);
+  connect_download_policy(impl, *state);
   if (g_getenv("SHELL_FIRST_PAINT_FILE"))
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_report_paint), nullptr);
   if (config.background_color) set_window_background(*state, *config.background_color);
