@@ -40,8 +40,14 @@ function startWatcher() {
 }
 
 function itemProps(sender, path) {
-  return new Promise((resolve) => {
-    watcherWaiting.push(resolve);
+  return new Promise((resolve, reject) => {
+    if (watcher.exitCode !== null) return reject(new Error(`the watcher ended with status ${watcher.exitCode}`));
+    // A bound on a lost answer, so a dead watcher fails the test instead of hanging it.
+    const timer = setTimeout(() => reject(new Error("the watcher did not answer")), 20000);
+    watcherWaiting.push((value) => {
+      clearTimeout(timer);
+      resolve(value);
+    });
     watcher.stdin.write(`props ${sender} ${path}\n`);
   });
 }
@@ -79,7 +85,8 @@ after(async () => {
   await session?.stop();
   watcher?.kill();
   server?.close();
-  if (home) rmSync(home, { recursive: true, force: true });
+  // The app's processes may still be writing caches as they end.
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });
 
 function waitForBridge() {

@@ -63,9 +63,16 @@ export class Session {
     });
     const base = `http://127.0.0.1:${port}`;
     await until(async () => (await fetch(`${base}/status`)).ok, { what: "WebKitWebDriver" });
-    const created = await request(base, "POST", "/session", {
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args } } },
-    });
+    let created;
+    try {
+      created = await request(base, "POST", "/session", {
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args } } },
+      });
+    } catch (error) {
+      // Without a session nobody stops the driver, and its process would keep the test alive.
+      driver.kill("SIGTERM");
+      throw error;
+    }
     return new Session(base, created.sessionId, driver);
   }
 
