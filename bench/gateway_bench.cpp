@@ -1,11 +1,19 @@
 // The gateway's cost over libcurl alone, for a small GET to a loopback server, measured in one run;
 // and 200 concurrent gateway requests completing on the pooled connections.
 //
-//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench --target
-//   gateway_bench build/bench/bench/gateway_bench 2>/dev/null     (the trace lines also go to standard error)
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build/rel gateway_bench
+//   build/rel/bench/gateway_bench 2>/dev/null     (the trace lines also go to standard error)
+//
+// Two ways of awaiting a request:
+// - on the calling thread (BM_HttpClient, BM_GatewaySend): the thread runs an io_context of its own
+//   until the request is done, as a runtime worker does with the task it runs: it waits in the
+//   reactor for the request's socket and resumes the task itself. Like curl_easy_perform, so the
+//   difference to BM_CurlAlone is what the client and the gateway add.
+// - handed to the shared runtime and waited for with a future (…ViaRuntime): what a desktop command
+//   costs end to end, including the two thread hand-offs of the command's dispatch.
 //
 // AddedLatency times a request of each kind in turn and reports the medians as counters (µs):
-// curl_alone, http_client, gateway, and added = gateway - curl_alone.
+// curl_alone, http_client, gateway, added = gateway - curl_alone, and the same two through the runtime.
 #include "api_client.h"
 #include "config.h"
 #include "logging.h"
@@ -158,8 +166,19 @@ struct CurlAlone {
   std::string url;
 };
 
+// Runs the task to its end on the calling thread.
 template <class T>
-T wait(asio::awaitable<T> task) {
+T run_here(asio::awaitable<T> task) {
+  static thread_local asio::io_context io(1);
+  auto result = asio::co_spawn(io, std::move(task), asio::use_future);
+  io.restart();
+  io.run();
+  return result.get();
+}
+
+// Hands the task to the shared runtime and waits for its result.
+template <class T>
+T via_runtime(asio::awaitable<T> task) {
   return asio::co_spawn(runtime::shared().io(), std::move(task), asio::use_future).get();
 }
 
@@ -172,15 +191,30 @@ void BM_CurlAlone(benchmark::State& state) {
 void BM_HttpClient(benchmark::State& state) {
   auto client = http_client::Client::create().value();
   const std::string url = server().origin() + "/api/v1/small";
-  wait(client_get(client, url));
-  for (auto _ : state) benchmark::DoNotOptimize(wait(client_get(client, url)));
+  run_here(client_get(client, url));
+  for (auto _ : state) benchmark::DoNotOptimize(run_here(client_get(client, url)));
+}
+
+void BM_HttpClientViaRuntime(benchmark::State& state) {
+  auto client = http_client::Client::create().value();
+  const std::string url = server().origin() + "/api/v1/small";
+  via_runtime(client_get(client, url));
+  for (auto _ : state) benchmark::DoNotOptimize(via_runtime(client_get(client, url)));
 }
 
 void BM_GatewaySend(benchmark::State& state) {
   auto client = gateway();
-  wait(gateway_get(client));
+  run_here(gateway_get(client));
   for (auto _ : state) {
-    if (!wait(gateway_get(client))) state.SkipWithError("request failed");
+    if (!run_here(gateway_get(client))) state.SkipWithError("request failed");
+  }
+}
+
+void BM_GatewaySendViaRuntime(benchmark::State& state) {
+  auto client = gateway();
+  via_runtime(gateway_get(client));
+  for (auto _ : state) {
+    if (!via_runtime(gateway_get(client))) state.SkipWithError("request failed");
   }
 }
 
@@ -189,34 +223,47 @@ double median_us(std::vector<Clock::duration>& samples) {
   return std::chrono::duration<double, std::micro>(samples[samples.size() / 2]).count();
 }
 
-// The three in turn, request by request, so that drift of the machine touches all alike.
+// The five in turn, request by request, so that drift of the machine touches all alike.
 void BM_AddedLatency(benchmark::State& state) {
   CurlAlone curl;
   auto client = http_client::Client::create().value();
   auto api = gateway();
   const std::string url = server().origin() + "/api/v1/small";
   curl.get();
-  wait(client_get(client, url));
-  wait(gateway_get(api));
-  std::vector<Clock::duration> curl_times, client_times, gateway_times;
+  run_here(client_get(client, url));
+  run_here(gateway_get(api));
+  via_runtime(client_get(client, url));
+  via_runtime(gateway_get(api));
+  std::vector<Clock::duration> curl_times, client_times, gateway_times, client_runtime_times,
+      gateway_runtime_times;
   for (auto _ : state) {
     auto t0 = Clock::now();
     curl.get();
     auto t1 = Clock::now();
-    wait(client_get(client, url));
+    run_here(client_get(client, url));
     auto t2 = Clock::now();
-    wait(gateway_get(api));
+    run_here(gateway_get(api));
     auto t3 = Clock::now();
+    via_runtime(client_get(client, url));
+    auto t4 = Clock::now();
+    via_runtime(gateway_get(api));
+    auto t5 = Clock::now();
     curl_times.push_back(t1 - t0);
     client_times.push_back(t2 - t1);
     gateway_times.push_back(t3 - t2);
+    client_runtime_times.push_back(t4 - t3);
+    gateway_runtime_times.push_back(t5 - t4);
   }
   double curl_median = median_us(curl_times);
+  double client_median = median_us(client_times);
   double gateway_median = median_us(gateway_times);
   state.counters["curl_alone_us"] = curl_median;
-  state.counters["http_client_us"] = median_us(client_times);
+  state.counters["http_client_us"] = client_median;
+  state.counters["client_ratio"] = client_median / curl_median;
   state.counters["gateway_us"] = gateway_median;
   state.counters["added_us"] = gateway_median - curl_median;
+  state.counters["http_client_runtime_us"] = median_us(client_runtime_times);
+  state.counters["gateway_runtime_us"] = median_us(gateway_runtime_times);
 }
 
 // 200 requests at once, round after round. The first round opens the connections (the gateway's
@@ -248,7 +295,9 @@ void BM_Concurrent200(benchmark::State& state) {
 
 BENCHMARK(BM_CurlAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HttpClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HttpClientViaRuntime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatewaySend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GatewaySendViaRuntime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddedLatency)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_Concurrent200)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

@@ -122,6 +122,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
   const std::shared_ptr<detail::Loop> loop = loop_;
   const Options options = options_;
   const auto deadline = Clock::now() + options.total_timeout;
+  const auto executor = co_await asio::this_coro::executor;
   auto parsed = url::parse(request.url);
   if (!parsed) co_return std::unexpected(error_with(Error::Kind::other, parsed.error()));
   if (!is_http_scheme(*parsed))
@@ -137,6 +138,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
       co_return std::unexpected(error_with(Error::Kind::request, "operation timed out", true));
     }
     auto transfer = std::make_shared<detail::Transfer>();
+    transfer->executor = executor;
     auto prepared = detail::prepare(*transfer, options, current.href(), method, headers, body, remaining);
     if (!prepared) co_return std::unexpected(prepared.error());
     loop->add(transfer);

@@ -1,13 +1,11 @@
 #include "http_client_loop.h"
 
+#include "support/runtime.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <system_error>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace http_client::detail {
 namespace {
@@ -233,25 +231,18 @@ std::expected<std::shared_ptr<Loop>, std::string> Loop::start(std::chrono::milli
   CURLcode init = CURLE_OK;
   std::call_once(curl_initialised, [&init] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (init != CURLE_OK) return std::unexpected(std::string("libcurl: ") + curl_easy_strerror(init));
-  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake_fd < 0)
-    return std::unexpected("could not create an eventfd: " + std::system_category().message(errno));
-  std::shared_ptr<Loop> loop(new Loop(wake_fd, idle_timeout));
+  std::shared_ptr<Loop> loop(new Loop(idle_timeout));
   if (!loop->make_multi()) return std::unexpected(std::string("libcurl: could not create a multi handle"));
-  loop->thread_ = std::thread([raw = loop.get()] { raw->run(); });
   return loop;
 }
 
-Loop::Loop(int wake_fd, std::chrono::milliseconds idle_timeout)
-    : wake_fd_(wake_fd), idle_timeout_(idle_timeout) {}
+Loop::Loop(std::chrono::milliseconds idle_timeout)
+    : idle_timeout_(idle_timeout), timer_(runtime::shared().executor()) {}
 
 Loop::~Loop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake();
-  thread_.join();
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  timer_.cancel();
   // Whoever still waits learns that the client is gone.
   for (auto& [easy, transfer] : active_) {
     curl_multi_remove_handle(multi_, easy);
@@ -260,8 +251,9 @@ Loop::~Loop() {
     transfer->done.complete(std::unexpected(gone));
   }
   active_.clear();
+  for (auto& [socket, watch] : watches_) forget(watch);
+  watches_.clear();
   curl_multi_cleanup(multi_);
-  close(wake_fd_);
 }
 
 bool Loop::make_multi() {
@@ -277,62 +269,254 @@ bool Loop::make_multi() {
   return true;
 }
 
-int Loop::on_socket(CURL*, curl_socket_t socket, int what, void* loop, void*) {
+int Loop::on_socket(CURL* easy, curl_socket_t socket, int what, void* loop, void*) {
   auto& self = *static_cast<Loop*>(loop);
+  auto found = self.watches_.find(socket);
   if (what == CURL_POLL_REMOVE) {
-    self.sockets_.erase(socket);
-  } else {
-    self.sockets_[socket] = what;
+    if (found == self.watches_.end()) return 0;
+    // Idle in the pool: stays registered until it is closed, with no wait left behind; but only with
+    // the runtime, which lasts as long as the process. Another context may end before the next use.
+    if (self.connections_.contains(socket) &&
+        found->second.context == &self.timer_.get_executor().context()) {
+      auto& watch = found->second;
+      watch.wanted = 0;
+      if (watch.descriptor && (watch.waiting_in || watch.waiting_out)) {
+        asio::error_code ignored;
+        watch.descriptor->cancel(ignored);
+      }
+      watch.waiting_in = false;
+      watch.waiting_out = false;
+    } else {
+      self.forget(found->second);  // libcurl closes it next, the reactor lets go of it first
+      self.watches_.erase(found);
+    }
+    return 0;
   }
+  auto& watch = found != self.watches_.end() ? found->second : self.watches_[socket];
+  watch.socket = socket;
+  watch.wanted = what;
+  char* owner = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+  watch.owner = easy;
+  watch.executor = owner ? reinterpret_cast<Transfer*>(owner)->executor : self.timer_.get_executor();
+  self.touched_.push_back(socket);
   return 0;
+}
+
+curl_socket_t Loop::on_open(void* loop, curlsocktype, curl_sockaddr* address) {
+  auto& self = *static_cast<Loop*>(loop);
+  curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  if (socket == CURL_SOCKET_BAD) return socket;
+  // The number may have been a socket that went away unseen; a watch left from it is stale.
+  if (auto found = self.watches_.find(socket); found != self.watches_.end()) {
+    self.forget(found->second);
+    self.watches_.erase(found);
+  }
+  self.connections_.insert(socket);
+  return socket;
+}
+
+int Loop::on_close(void* loop, curl_socket_t socket) {
+  auto& self = *static_cast<Loop*>(loop);
+  self.connections_.erase(socket);
+  if (auto found = self.watches_.find(socket); found != self.watches_.end()) {
+    self.forget(found->second);
+    self.watches_.erase(found);
+  }
+  return ::close(socket);
 }
 
 int Loop::on_timer(CURLM*, long timeout_ms, void* loop) {
   auto& self = *static_cast<Loop*>(loop);
   if (timeout_ms < 0) {
-    self.timer_.reset();
+    self.curl_deadline_.reset();
   } else {
-    self.timer_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    self.curl_deadline_ = Clock::now() + std::chrono::milliseconds(timeout_ms);
   }
   return 0;
 }
 
-void Loop::wake() {
-  std::uint64_t one = 1;
-  // A full counter already means "wake up"; nothing else can fail here.
-  (void)!write(wake_fd_, &one, sizeof one);
+bool Loop::watch(Watch& watch) {
+  const asio::execution_context* context = &asio::query(watch.executor, asio::execution::context);
+  if (watch.descriptor && watch.context != context) forget(watch);
+  if (!watch.descriptor) {
+    asio::error_code failed;
+    watch.descriptor.emplace(watch.executor);
+    watch.descriptor->assign(watch.socket, failed);
+    if (failed) {
+      watch.descriptor.reset();
+      return false;
+    }
+    watch.context = context;
+    watch.generation = next_generation_++;
+  }
+  auto arm = [&](bool& waiting, asio::posix::descriptor_base::wait_type type, int event) {
+    if (waiting) return;
+    waiting = true;
+    watch.descriptor->async_wait(type, [weak = weak_from_this(), socket = watch.socket,
+                                        generation = watch.generation, event](const asio::error_code& error) {
+      if (error == asio::error::operation_aborted) return;  // let go of: the watch has ended
+      if (auto self = weak.lock()) self->on_ready(socket, generation, event, bool(error));
+    });
+  };
+  if (watch.wanted & CURL_POLL_IN)
+    arm(watch.waiting_in, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+  if (watch.wanted & CURL_POLL_OUT)
+    arm(watch.waiting_out, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
+  return true;
+}
+
+void Loop::forget(Watch& watch) {
+  // Released, not closed: the socket is libcurl's. Waits still queued are dropped unrun.
+  if (watch.descriptor) watch.descriptor->release();
+  watch.descriptor.reset();
+  watch.context = nullptr;
+  watch.waiting_in = false;
+  watch.waiting_out = false;
+}
+
+void Loop::on_ready(curl_socket_t socket, std::uint64_t generation, int event, bool failed) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  auto found = watches_.find(socket);
+  if (found == watches_.end() || found->second.generation != generation) return;  // an older watch's
+  (event == CURL_CSELECT_IN ? found->second.waiting_in : found->second.waiting_out) = false;
+  if (!found->second.wanted) return;  // a pooled connection nobody uses: libcurl checks it on reuse
+  act(socket, failed ? event | CURL_CSELECT_ERR : event);
+  settle();
+}
+
+void Loop::act(curl_socket_t socket, int events) {
+  if (socket == CURL_SOCKET_TIMEOUT) {
+    curl_deadline_.reset();
+  } else {
+    acted_.push_back(socket);
+  }
+  int running = 0;
+  curl_multi_socket_action(multi_, socket, events, &running);
+}
+
+void Loop::settle() {
+  // Waits are armed for every socket libcurl wants. A socket just acted on is looked at once more
+  // first: the rest of an answer is often there already, and is read here rather than after another
+  // trip through the reactor.
+  constexpr int rounds = 64;
+  int round = 0;
+  std::vector<CURL*> unwatchable;
+  for (; round < rounds && !stopping_; ++round) {
+    if (curl_deadline_ && *curl_deadline_ <= Clock::now()) {
+      act(CURL_SOCKET_TIMEOUT, 0);
+      continue;
+    }
+    // Waited for only when nothing is there yet (libcurl does not ask again for a wait that
+    // completed: to libcurl, the socket's state did not change).
+    looks_.clear();
+    for (curl_socket_t socket : acted_) {
+      auto found = watches_.find(socket);
+      if (found == watches_.end() || !found->second.wanted || !found->second.descriptor) continue;
+      if (std::ranges::any_of(looks_, [socket](const pollfd& look) { return look.fd == socket; })) continue;
+      short events = 0;
+      if (found->second.wanted & CURL_POLL_IN) events |= POLLIN;
+      if (found->second.wanted & CURL_POLL_OUT) events |= POLLOUT;
+      looks_.push_back({socket, events, 0});
+    }
+    acted_.clear();
+    if (!looks_.empty() && poll(looks_.data(), looks_.size(), 0) > 0) {
+      for (const auto& look : looks_) {
+        if (!look.revents) touched_.push_back(look.fd);
+      }
+    } else {
+      for (const auto& look : looks_) touched_.push_back(look.fd);
+      looks_.clear();
+    }
+    for (curl_socket_t socket : touched_) {
+      auto found = watches_.find(socket);
+      if (found == watches_.end() || !found->second.wanted) continue;
+      if (!watch(found->second)) unwatchable.push_back(found->second.owner);
+    }
+    touched_.clear();
+    if (looks_.empty()) break;
+    for (const auto& ready : looks_) {
+      // A socket that libcurl let go of meanwhile is not acted on.
+      if (!ready.revents || !watches_.contains(ready.fd)) continue;
+      int events = 0;
+      if (ready.revents & (POLLIN | POLLHUP)) events |= CURL_CSELECT_IN;
+      if (ready.revents & POLLOUT) events |= CURL_CSELECT_OUT;
+      if (ready.revents & (POLLERR | POLLNVAL)) events |= CURL_CSELECT_ERR;
+      act(ready.fd, events);
+    }
+  }
+  // A socket the reactor refuses would never wake its transfer: that transfer fails now.
+  for (CURL* easy : unwatchable) finish(easy, CURLE_RECV_ERROR);
+  finish_done_transfers();
+  if (round == rounds) {
+    // Still busy: carry on later, letting other work on this thread run in between.
+    asio::post(timer_.get_executor(), [weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        std::lock_guard lock(self->mutex_);
+        if (!self->stopping_) self->settle();
+      }
+    });
+  }
+  schedule_timer();
+}
+
+void Loop::schedule_timer() {
+  std::optional<Clock::time_point> wanted = curl_deadline_;
+  if (idle_since_) {
+    auto close_at = *idle_since_ + idle_timeout_;
+    if (!wanted || close_at < *wanted) wanted = close_at;
+  }
+  // A later wish leaves the armed timer alone: when it fires, it re-arms for what is wanted then. So
+  // the timer is seldom touched, although libcurl moves its deadline with every transfer.
+  if (!wanted || (timer_armed_for_ && *timer_armed_for_ <= *wanted)) return;
+  timer_armed_for_ = wanted;
+  timer_.expires_at(*wanted);  // the earlier wait ends as aborted
+  timer_.async_wait(
+      [weak = weak_from_this(), generation = ++timer_generation_](const asio::error_code& error) {
+        if (error) return;
+        if (auto self = weak.lock()) self->on_timer_fired(generation);
+      });
+}
+
+void Loop::on_timer_fired(std::uint64_t generation) {
+  std::lock_guard lock(mutex_);
+  if (stopping_ || generation != timer_generation_) return;
+  timer_armed_for_.reset();
+  auto now = Clock::now();
+  if (curl_deadline_ && *curl_deadline_ <= now) act(CURL_SOCKET_TIMEOUT, 0);
+  finish_done_transfers();
+  if (active_.empty() && idle_since_ && *idle_since_ + idle_timeout_ <= now) close_idle_pool();
+  settle();
 }
 
 void Loop::add(std::shared_ptr<Transfer> transfer) {
-  {
-    std::lock_guard lock(mutex_);
-    CURL* easy = transfer->easy;
-    if (stopping_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-      Error error{Error::Kind::other, false, {"could not start the transfer"}};
-      transfer->head.complete(std::unexpected(error));
-      transfer->done.complete(std::unexpected(error));
-      return;
-    }
-    active_.emplace(easy, std::move(transfer));
-    pool_used_ = true;
-    idle_since_.reset();
-    // Adding asks for an immediate time-out action: it starts the transfer and writes the request
-    // here, without waiting for the loop's thread.
-    act(CURL_SOCKET_TIMEOUT, 0);
-    finish_done_transfers();
+  std::lock_guard lock(mutex_);
+  CURL* easy = transfer->easy;
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, on_open);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, on_close);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+  if (stopping_ || curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+    Error error{Error::Kind::other, false, {"could not start the transfer"}};
+    transfer->head.complete(std::unexpected(error));
+    transfer->done.complete(std::unexpected(error));
+    return;
   }
-  wake();  // the loop's thread polls the sockets of the new transfer from now on
+  active_.emplace(easy, std::move(transfer));
+  pool_used_ = true;
+  idle_since_.reset();
+  // Adding asks for an immediate time-out action: it starts the transfer and writes the request
+  // here, on the caller's thread.
+  act(CURL_SOCKET_TIMEOUT, 0);
+  settle();
 }
 
 void Loop::abandon(std::shared_ptr<Transfer> transfer) {
   std::lock_guard lock(mutex_);
+  if (stopping_) return;
   if (active_.erase(transfer->easy) > 0) curl_multi_remove_handle(multi_, transfer->easy);
-}
-
-void Loop::act(curl_socket_t socket, int events) {
-  if (socket == CURL_SOCKET_TIMEOUT) timer_.reset();
-  int running = 0;
-  curl_multi_socket_action(multi_, socket, events, &running);
+  settle();
 }
 
 void Loop::finish_done_transfers() {
@@ -346,60 +530,15 @@ void Loop::finish_done_transfers() {
 void Loop::close_idle_pool() {
   // libcurl has no call that closes cached connections; a new multi handle starts with none. Only done
   // with no transfer running, so every pooled connection has been idle for the whole time-out.
-  curl_multi_cleanup(multi_);
-  sockets_.clear();
-  timer_.reset();
+  for (auto& [socket, watch] : watches_) forget(watch);
+  watches_.clear();
+  touched_.clear();
+  acted_.clear();
+  curl_multi_cleanup(multi_);  // closes the pooled connections through on_close
+  curl_deadline_.reset();
   if (!make_multi()) std::abort();  // only memory exhaustion makes this fail
   pool_used_ = false;
   idle_since_.reset();
-}
-
-void Loop::run() {
-  std::vector<pollfd> waiting;
-  while (true) {
-    int timeout_ms = 1000;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      auto now = Clock::now();
-      auto until = [&now](Clock::time_point at) {
-        return static_cast<int>(std::clamp<std::int64_t>(
-            std::chrono::ceil<std::chrono::milliseconds>(at - now).count(), 0, 1000));
-      };
-      if (timer_) timeout_ms = std::min(timeout_ms, until(*timer_));
-      if (idle_since_) timeout_ms = std::min(timeout_ms, until(*idle_since_ + idle_timeout_));
-      waiting.assign(1, pollfd{wake_fd_, POLLIN, 0});
-      for (auto [socket, what] : sockets_) {
-        short events = 0;
-        if (what & CURL_POLL_IN) events |= POLLIN;
-        if (what & CURL_POLL_OUT) events |= POLLOUT;
-        waiting.push_back({socket, events, 0});
-      }
-    }
-
-    poll(waiting.data(), waiting.size(), timeout_ms);
-
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    if (waiting[0].revents) {
-      std::uint64_t count = 0;
-      (void)!read(wake_fd_, &count, sizeof count);
-    }
-    for (std::size_t i = 1; i < waiting.size(); ++i) {
-      const auto& ready = waiting[i];
-      // A socket that libcurl let go of meanwhile (another thread acted on it) is not acted on.
-      if (!ready.revents || !sockets_.contains(ready.fd)) continue;
-      int events = 0;
-      if (ready.revents & (POLLIN | POLLHUP)) events |= CURL_CSELECT_IN;
-      if (ready.revents & POLLOUT) events |= CURL_CSELECT_OUT;
-      if (ready.revents & (POLLERR | POLLNVAL)) events |= CURL_CSELECT_ERR;
-      act(ready.fd, events);
-    }
-    auto now = Clock::now();
-    if (timer_ && *timer_ <= now) act(CURL_SOCKET_TIMEOUT, 0);
-    finish_done_transfers();
-    if (active_.empty() && idle_since_ && *idle_since_ + idle_timeout_ <= now) close_idle_pool();
-  }
 }
 
 void Loop::finish(CURL* easy, CURLcode result) {

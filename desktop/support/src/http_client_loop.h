@@ -1,16 +1,17 @@
 #pragma once
-// Inside the HTTP client: libcurl's multi handle behind one lock, a thread that polls its sockets, and
-// results handed back to the awaiting coroutines through their executors.
+// Inside the HTTP client: libcurl's multi handle behind one lock, its sockets waited for on the
+// awaiting coroutines' own reactors, and results handed back to them through their executors.
 #include "support/http_client.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace http_client::detail {
@@ -95,6 +96,8 @@ struct Transfer {
   curl_slist* header_list = nullptr;
   std::string request_body;
   char error_buffer[CURL_ERROR_SIZE] = {};
+  // The awaiting coroutine's executor: the sockets of this exchange are waited for on its context.
+  asio::any_io_executor executor;
 
   // Written under the loop's lock; read by the awaiting side once `head` has completed.
   std::uint16_t status = 0;
@@ -107,10 +110,12 @@ struct Transfer {
   OneShot<std::expected<std::string, Error>> done;  // the exchange ended: the body, or why not
 };
 
-// libcurl's multi handle, driven through its socket interface. A transfer starts on the thread
-// that adds it (the request is written at once); one thread of the loop's own then polls the sockets
-// libcurl names (level-triggered) and carries the exchange on. Every multi call is made under `mutex_`.
-class Loop {
+// libcurl's multi handle, driven through its socket interface without a thread of its own. A
+// transfer starts on the thread that adds it (the request is written at once); its sockets are then
+// waited for on the reactor of the awaiting coroutine's own context, so the answer is read, and the
+// coroutine resumed, on the thread that saw it arrive. libcurl's timer runs on the shared runtime.
+// Every multi call is made under `mutex_`.
+class Loop : public std::enable_shared_from_this<Loop> {
  public:
   // `idle_timeout`: once no transfer has run for this long, the pooled connections are closed.
   static std::expected<std::shared_ptr<Loop>, std::string> start(std::chrono::milliseconds idle_timeout);
@@ -125,29 +130,57 @@ class Loop {
  private:
   using Clock = std::chrono::steady_clock;
 
-  Loop(int wake_fd, std::chrono::milliseconds idle_timeout);
+  // A socket libcurl waits on. The descriptor only watches: libcurl owns and closes the socket.
+  struct Watch {
+    curl_socket_t socket;
+    int wanted = 0;  // CURL_POLL_IN, _OUT or _INOUT, as libcurl last said
+    std::uint64_t generation = 0;
+    CURL* owner = nullptr;           // the transfer that uses the socket now
+    asio::any_io_executor executor;  // where that transfer's coroutine runs
+    std::optional<asio::posix::stream_descriptor> descriptor;
+    const asio::execution_context* context = nullptr;
+    bool waiting_in = false;
+    bool waiting_out = false;
+  };
+
+  explicit Loop(std::chrono::milliseconds idle_timeout);
   static int on_socket(CURL* easy, curl_socket_t socket, int what, void* loop, void* socket_data);
+  static curl_socket_t on_open(void* loop, curlsocktype purpose, curl_sockaddr* address);
+  static int on_close(void* loop, curl_socket_t socket);
   static int on_timer(CURLM* multi, long timeout_ms, void* loop);
   bool make_multi();
-  void run();
-  void wake();
-  // With `mutex_` held:
+  void on_ready(curl_socket_t socket, std::uint64_t generation, int event, bool failed);
+  void on_timer_fired(std::uint64_t generation);
+  // With `mutex_` held, outside any libcurl call:
   void act(curl_socket_t socket, int events);
+  void settle();
+  bool watch(Watch& watch);  // false when the reactor cannot wait on the socket
+  void forget(Watch& watch);
+  void schedule_timer();
   void finish_done_transfers();
   void finish(CURL* easy, CURLcode result);
   void close_idle_pool();
 
-  const int wake_fd_;  // an eventfd: other threads wake the poll through it
   const std::chrono::milliseconds idle_timeout_;
   std::mutex mutex_;
   CURLM* multi_ = nullptr;
-  std::unordered_map<curl_socket_t, int> sockets_;  // what libcurl waits for: CURL_POLL_IN, _OUT, _INOUT
-  std::optional<Clock::time_point> timer_;          // when libcurl wants its time-out action
+  std::unordered_map<curl_socket_t, Watch> watches_;
+  std::vector<curl_socket_t> touched_;  // sockets to (re)arm once the current call returns
+  std::vector<curl_socket_t> acted_;    // sockets acted on: looked at again once armed
+  std::vector<pollfd> looks_;
+  // Connection sockets, opened and closed through the loop: their watches outlive the transfers, so a
+  // pooled connection stays registered with the reactor between requests.
+  std::unordered_set<curl_socket_t> connections_;
+  std::uint64_t next_generation_ = 1;
+  std::optional<Clock::time_point> curl_deadline_;  // when libcurl wants its time-out action
+  asio::steady_timer timer_;
+  // The timer is moved only to an earlier time; firing early just re-arms it for what is wanted then.
+  std::optional<Clock::time_point> timer_armed_for_;
+  std::uint64_t timer_generation_ = 0;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
   bool pool_used_ = false;  // a transfer ran since the pool was last closed
   std::optional<Clock::time_point> idle_since_;
   bool stopping_ = false;
-  std::thread thread_;
 };
 
 // Sets up the easy handle of one hop. Fails for a request that cannot be sent as given.

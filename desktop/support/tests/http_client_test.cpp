@@ -181,6 +181,31 @@ TEST(HttpClient, ConsecutiveRequestsReuseTheConnectionAndOverlappingOnesAllCompl
   }
 }
 
+// The sockets are waited for where the awaiting task runs: a pooled connection moves between tasks
+// of different io_contexts, and bodies larger than one read or one write travel whole either way.
+TEST(HttpClient, APooledConnectionServesTasksOfAnyContextWithLargeBodies) {
+  Running server(echo_server());
+  auto client = make_client();
+  const std::string large(3 << 20, 'x');
+  auto on_own_context = [&](Request request) {
+    asio::io_context io;
+    auto fetched = asio::co_spawn(io, fetch_with(client, std::move(request)), asio::use_future);
+    io.run();
+    return fetched.get();
+  };
+  std::vector<Fetched> answers;
+  answers.push_back(fetch(client, {"POST", server.url("/a"), {}, large}));
+  answers.push_back(on_own_context({"POST", server.url("/b"), {}, large}));
+  answers.push_back(fetch(client, {"POST", server.url("/c"), {}, large}));
+  answers.push_back(on_own_context({"GET", server.url("/d"), {}, {}}));
+  for (const auto& fetched : answers) {
+    ASSERT_TRUE(fetched.body) << (fetched.error ? fetched.error->description()
+                                                : fetched.body_error->description());
+    EXPECT_EQ(header_of(fetched.headers, "X-Remote-Port"), header_of(answers[0].headers, "X-Remote-Port"));
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(answers[i].body->ends_with("\n\n" + large)) << i;
+}
+
 TEST(HttpClient, PooledConnectionsAreClosedOnceIdleForTheIdleTimeout) {
   ScriptedServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true);
   http_client::Options options;
