@@ -266,6 +266,19 @@ void BM_AddedLatency(benchmark::State& state) {
   state.counters["gateway_runtime_us"] = median_us(gateway_runtime_times);
 }
 
+// Two parts of every gateway request that are I/O of their own: one trace line (to standard error
+// and the log file) and reading config.json.
+void BM_TraceLine(benchmark::State& state) {
+  (void)gateway();  // the log file is open
+  for (auto _ : state) logging::log("[trace id=1 /small] send-await");
+}
+
+void BM_ReadConfig(benchmark::State& state) {
+  (void)gateway();
+  const auto config_file = scratch_dir() / "config.json";
+  for (auto _ : state) benchmark::DoNotOptimize(config::read_config(config_file));
+}
+
 // 200 requests at once, round after round. The first round opens the connections (the gateway's
 // other benchmarks left one in the pool); later rounds should open none.
 void BM_Concurrent200(benchmark::State& state) {
@@ -298,6 +311,8 @@ BENCHMARK(BM_HttpClient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HttpClientViaRuntime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatewaySend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatewaySendViaRuntime)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TraceLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadConfig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddedLatency)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_Concurrent200)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

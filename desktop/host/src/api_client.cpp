@@ -15,14 +15,39 @@ namespace {
 // The process-wide request number: the first request of a process is trace id 0.
 std::atomic<std::uint64_t> TRACE_COUNTER{0};
 
-// "[trace id={} {}] {}": the path as received, its control characters escaped so that it cannot
-// forge a line; never the token or a body.
-void trace(std::uint64_t id, std::string_view path, std::string_view stage) {
-  std::string line = "[trace id=" + std::to_string(id) + " ";
-  line += logging::outside_text(path);
-  line += "] ";
-  line += stage;
-  logging::log(line);
+// The trace lines of one request: "[trace id={} {}] {}", the path as received, its control characters
+// escaped so that it cannot forge a line; never the token or a body. Each line keeps the time of its stage;
+// the lines are written together, before the request waits for anything and when it ends, so that stages
+// passed in one go cost one write.
+class Trace {
+ public:
+  Trace(std::uint64_t id, std::string_view path) : id_(id), path_(logging::outside_text(path)) {}
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  ~Trace() { write(); }
+
+  void stage(std::string_view name) {
+    std::string line = "[trace id=" + std::to_string(id_) + " ";
+    line += path_;
+    line += "] ";
+    line += name;
+    lines_.push_back({std::chrono::system_clock::now(), std::move(line)});
+  }
+
+  void write() {
+    logging::log_entries(lines_);
+    lines_.clear();
+  }
+
+ private:
+  std::uint64_t id_;
+  std::string path_;
+  std::vector<logging::Entry> lines_;
+};
+
+bool has_cache_entry(AccessTokenCache& cache, std::string_view key) {
+  std::lock_guard lock(cache.mutex);
+  return cache.entries.find(key) != cache.entries.end();
 }
 
 bool is_dot_segment(std::string_view segment) {
@@ -251,7 +276,8 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
     DesktopApiRequest request) {
   const std::uint64_t id = TRACE_COUNTER.fetch_add(1);
   const std::string& path = request.path;
-  trace(id, path, "enter");
+  Trace trace(id, path);
+  trace.stage("enter");
 
   auto method = parse_method(request.method);
   if (!method) co_return std::unexpected(std::move(method.error()));
@@ -267,7 +293,7 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
     origin = configured_origin();
   }
   if (!origin) co_return std::unexpected(std::move(origin.error()));
-  trace(id, path, "config-resolved");
+  trace.stage("config-resolved");
 
   auto url = api_url(*origin, path);
   if (!url) co_return std::unexpected(std::move(url.error()));
@@ -277,34 +303,38 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   http_client::Request outgoing{*method, url->href(), {}, std::nullopt};
   outgoing.headers.push_back({"Accept", "application/json"});
   outgoing.headers.push_back({"User-Agent", std::string(USER_AGENT)});
+  if (!has_cache_entry(access_token_cache_, key)) trace.write();  // the keychain may take a while
   auto token = co_await access_token(key);
   if (!token) co_return std::unexpected(std::move(token.error()));
   if (*token) outgoing.headers.push_back({"Authorization", "Bearer " + **token});
-  trace(id, path, "token-loaded");
+  trace.stage("token-loaded");
 
   if (request.body && !request.body->is_null()) {
     outgoing.headers.push_back({"Content-Type", "application/json"});
     outgoing.body = request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
-  trace(id, path, "send-await");
+  trace.stage("send-await");
+  trace.write();
   auto response = co_await client_->send(std::move(outgoing));
   if (!response) co_return std::unexpected(format_request_error(response.error(), url->href()));
-  trace(id, path, "response-headers");
+  trace.stage("response-headers");
   const std::uint16_t status = response->status();
   std::string response_url = response->url();
   std::vector<http_client::Header> headers = response->headers();
 
+  if (!response->body_complete()) trace.write();
   auto bytes = co_await response->body();
   if (!bytes) co_return std::unexpected(bytes.error().description());
   std::string body = charset::decode_body(*bytes, first_content_type(headers));
-  trace(id, path, "body-read");
+  trace.stage("body-read");
 
   // A sign-out forgets the token whatever the answer; otherwise only the service's own verdict does.
   if (sign_out || invalid_access_token_response(status, body)) {
+    trace.write();
     auto forgotten = co_await forget_access_token(key);
     if (!forgotten) co_return std::unexpected(std::move(forgotten.error()));
-    trace(id, path, "token-cleared");
+    trace.stage("token-cleared");
   }
 
   co_return DesktopApiResponse{

@@ -114,6 +114,28 @@ void log(std::string_view message) {
   }
 }
 
+void log_entries(std::span<const Entry> entries) {
+  if (entries.empty()) return;
+  std::string echoed;
+  for (const auto& entry : entries) {
+    echoed += entry.message;
+    echoed += '\n';
+  }
+  write_all(STDERR_FILENO, echoed);
+
+  const int fd = log_file.load();
+  if (fd < 0) return;
+  const std::lock_guard lock(log_lock);
+  if (log_poisoned) return;
+  try {
+    std::string lines;
+    for (const auto& entry : entries) lines += format_line(entry.at, entry.message);
+    write_all(fd, lines);
+  } catch (...) {
+    log_poisoned = true;
+  }
+}
+
 std::optional<std::filesystem::path> log_path() {
   const auto* path = log_file_path.load();
   if (!path) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,16 @@ void log(std::string_view message);
 // paragraph separators U+2028 and U+2029 are written as escapes (\n, \r, \t, else \u{hex}), so no
 // outside text can start a line of its own; everything else, a backslash included, stays as it is.
 std::string outside_text(std::string_view text);
+
+// A message and the time it was logged at, kept to be written later together with others.
+struct Entry {
+  std::chrono::system_clock::time_point at;
+  std::string message;
+};
+
+// Writes the entries in order, each as `log` would have written it at its time, with one write to
+// standard error and one to the file for all of them. Never fails; safe from any thread.
+void log_entries(std::span<const Entry> entries);
 
 // One line of the file: whole seconds since the epoch, ".", the milliseconds within the second as three
 // digits (truncated; 0.000 before the epoch), a blank, the message and a line feed.

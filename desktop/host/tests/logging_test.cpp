@@ -127,6 +127,24 @@ TEST_F(LogFile, TheFirstFileOpenedStays) {
   EXPECT_EQ(fs::file_size(second / "desktop.log"), 0u);
 }
 
+TEST_F(LogFile, EntriesWrittenTogetherReadAsLinesLoggedOneByOne) {
+  const auto at = [](long long millis) { return system_clock::time_point(milliseconds(millis)); };
+  const auto run = [&] {
+    logging::init(root_);
+    const std::vector<logging::Entry> entries{{at(1000), "first"}, {at(2345), "second"}};
+    logging::log_entries(entries);
+    logging::log_entries({});
+    logging::log("after");
+    ::_exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "first\nsecond\nafter\n");
+  const auto lines = lines_of(root_ / "desktop.log");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "1.000 first");
+  EXPECT_EQ(lines[2], "2.345 second");
+  EXPECT_EQ(message_of(lines[3]), "after");
+}
+
 TEST_F(LogFile, LinesFromManyThreadsStayWhole) {
   constexpr int kThreads = 4;
   constexpr int kLines = 250;

@@ -100,6 +100,8 @@ std::optional<std::string_view> Response::header(std::string_view name) const {
   return first_header(headers_, name);
 }
 
+bool Response::body_complete() const { return !transfer_ || transfer_->done.completed(); }
+
 asio::awaitable<std::expected<std::string, Error>> Response::body() {
   if (!transfer_) co_return std::unexpected(error_with(Error::Kind::body, "the body was already read"));
   std::shared_ptr<detail::Transfer> transfer = std::move(transfer_);

@@ -82,6 +82,8 @@ class Response {
 
   // Reads the whole body. Call it once.
   asio::awaitable<std::expected<std::string, Error>> body();
+  // Whether the exchange has ended, so that body() answers without waiting.
+  bool body_complete() const;
 
  private:
   friend class Client;
