@@ -83,7 +83,7 @@ export function EditIdentifiersDrawer({ item, open, onClose, onSaved }: ItemEdit
       ) : (
         <ul className="flex flex-col gap-2">
           {shown.map((row) => (
-            <li key={row.id} className="grid gap-2 sm:grid-cols-[minmax(0,14rem)_minmax(0,1fr)_auto] sm:items-start" data-slot="identifier-row">
+            <li key={row.id} className="grid gap-2 sm:grid-cols-[minmax(0,14rem)_minmax(0,1fr)_auto] sm:items-center" data-slot="identifier-row">
               <EntityPicker
                 label="Type"
                 hideLabel
