@@ -1,12 +1,12 @@
 // Gzipped sizes of the built bundle: the scripts the entry document loads (entry module and its
 // preloads) and, with them, the scripts of each first screen: the sign-in page for a visitor who is
-// signed out, the database list for one who is signed in.
+// signed out, the database list for one who is signed in, and the database shell with its dashboard
+// for a returning user who lands in a database.
 // Usage: npm run size [-- <dist folder>]
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
 
-const TARGET_KIB = 150;
 const dist = process.argv[2] ?? new URL("../dist", import.meta.url).pathname;
 const assets = join(dist, "assets");
 const html = readFileSync(join(dist, "index.html"), "utf8");
@@ -29,6 +29,8 @@ const main = new Set(entry.flatMap((file) => [...withImports(file)]));
 const screens = [
   ["sign-in page", ["login-page"], TARGET_KIB],
   ["database list", ["databases-page"], TARGET_KIB],
+  // A returning user landing in a database: the shell and its dashboard.
+  ["database shell", ["database-shell", "dashboard-page"], 160],
   // A cold load of an items address: the shell and the items route together.
   ["items page, /databases/:id/items", ["database-shell", "items-page"], null],
 ];
@@ -46,6 +48,7 @@ for (const [name, modules, target] of screens) {
   console.log(`\nfirst screen, ${name}: the main scripts and`);
   for (const file of own) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
   console.log(`first screen scripts (${name}): ${kib(size)} gzipped${target ? ` (target: under ${target} KiB)` : ""}`);
+  if (target && size > target * 1024) process.exitCode = 1;
 }
 
 // The items route's own scripts (beyond the shell's), and the filter drawer, loaded on its first opening.

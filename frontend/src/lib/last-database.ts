@@ -36,3 +36,23 @@ export function rememberLastDatabase(userId: number, databaseId: number): void {
     // Storage refused: nothing to remember.
   }
 }
+
+/**
+ * A database some user of this browser opened last, read before the session is known: the hint that
+ * a returning user will land in a database shell. Null when there is none.
+ */
+export function anyRememberedDatabase(): number | null {
+  try {
+    const storage = localStorageOrNull();
+    if (!storage) return null;
+    for (let index = 0; index < storage.length; index += 1) {
+      const key = storage.key(index);
+      if (key === null || !(key.startsWith(KEY_PREFIX) || key.startsWith(LEGACY_KEY_PREFIX))) continue;
+      const id = parseDatabaseId(storage.getItem(key));
+      if (id !== null) return id;
+    }
+    return null;
+  } catch {
+    return null;
+  }
+}

@@ -155,6 +155,8 @@ export interface PopoverMenuProps {
   /** "visible" lifts the height limit and the clipping, so a submenu can reach beyond the menu. */
   overflow?: "auto" | "visible";
   onOpenChange?: (open: boolean) => void;
+  /** Open when it first mounts. */
+  defaultOpen?: boolean;
   className?: string;
 }
 
@@ -166,9 +168,10 @@ export function PopoverMenu({
   sideOffset = 6,
   overflow = "auto",
   onOpenChange,
+  defaultOpen = false,
   className,
 }: PopoverMenuProps) {
-  const [open, setOpen] = useState(false);
+  const [open, setOpen] = useState(defaultOpen);
   const change = useCallback(
     (next: boolean) => {
       setOpen(next);

@@ -15,6 +15,7 @@ import {
 import { application } from "@/desktop/shell-services";
 import { UpdateCheckEntry } from "@/desktop/update-check-entry";
 import { LOGO_MARK_ON_DARK } from "./logo-mark";
+import { useOpenAfterMount } from "@/lib/lazy-part";
 
 /** The version of the running program: the application's inside the host, the build's on the website. */
 function useRunningVersion(desktop: boolean): string | null {
@@ -44,7 +45,7 @@ export function AboutDialog({ open, onOpenChange }: { open: boolean; onOpenChang
   const [desktop] = useState(isDesktopRuntime);
   const version = useRunningVersion(desktop);
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
+    <Dialog open={useOpenAfterMount(open)} onOpenChange={onOpenChange}>
       <DialogContent className="sm:max-w-md">
         <DialogHeader className="flex-row items-center gap-3">
           <span className="flex size-11 shrink-0 items-center justify-center rounded-lg bg-[#15171f]">

@@ -1,20 +1,7 @@
-import { useNavigate } from "react-router";
-import { useQuery } from "@tanstack/react-query";
-import { Check, ChevronDown, Info, LogOut, Monitor, Moon, Plus, Printer, Repeat, Sun, UserCog } from "lucide-react";
+import { forwardRef, useEffect, useRef, useState, type ComponentProps } from "react";
+import { ChevronDown } from "lucide-react";
 import type { Database, User } from "@/api";
-import { isDesktopRuntime } from "@/api/shell";
 import { useAuth } from "@/auth/auth-provider";
-import {
-  PopoverMenu,
-  PopoverMenuItem,
-  PopoverMenuLabel,
-  PopoverMenuSeparator,
-  PopoverMenuSub,
-  PopoverMenuSubContent,
-  PopoverMenuSubTrigger,
-} from "@/components/ui/popover-menu";
-import { useTheme, type ThemeMode } from "@/lib/theme";
-import { databasesQuery } from "@/features/databases/queries";
 
 /** The avatar letter: of the name, else of the e-mail, else "?". */
 export function avatarLetter(user: Pick<User, "name" | "email"> | null): string {
@@ -22,11 +9,21 @@ export function avatarLetter(user: Pick<User, "name" | "email"> | null): string 
   return source.charAt(0).toUpperCase();
 }
 
-const THEMES: { mode: ThemeMode; label: string; icon: typeof Sun }[] = [
-  { mode: "light", label: "Light", icon: Sun },
-  { mode: "dark", label: "Dark", icon: Moon },
-  { mode: "system", label: "System", icon: Monitor },
-];
+// The menu (and the popup machinery it brings) is not part of the shell's first screen: it loads
+// right after it, and a click that comes first opens it as soon as it is there.
+type Popup = typeof import("./account-menu-popup").AccountMenuPopup;
+let loadedPopup: Popup | null = null;
+let pendingPopup: Promise<Popup> | null = null;
+export function loadAccountMenu(): Promise<Popup> {
+  pendingPopup ??= import("./account-menu-popup").then(
+    (module) => (loadedPopup = module.AccountMenuPopup),
+    (failure: unknown) => {
+      pendingPopup = null;
+      throw failure;
+    },
+  );
+  return pendingPopup;
+}
 
 export interface AccountMenuProps {
   database: Database;
@@ -34,120 +31,83 @@ export interface AccountMenuProps {
   onOpenAbout: () => void;
 }
 
-export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: AccountMenuProps) {
-  const { user, signOut } = useAuth();
-  const navigate = useNavigate();
-  const { mode, setThemeMode } = useTheme();
-  const databases = useQuery(databasesQuery()).data ?? [];
-  const desktop = isDesktopRuntime();
-  const displayName = user?.name || user?.email || "";
-
-  const trigger = (
-    <button
-      type="button"
-      aria-label="Account menu"
-      className="flex max-w-[46vw] min-w-0 items-center gap-2 rounded-md px-1.5 py-1 outline-none hover:bg-muted focus-visible:bg-muted data-popup-open:bg-muted"
-    >
-      <span className="hidden min-w-0 flex-col items-end text-right md:flex">
-        <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>
-        <span className="w-full truncate text-sm font-medium">{displayName}</span>
-      </span>
-      <span
-        aria-hidden="true"
-        className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background"
+const AccountTrigger = forwardRef<HTMLButtonElement, ComponentProps<"button"> & { database: Database }>(
+  function AccountTrigger({ database, ...props }, ref) {
+    const { user } = useAuth();
+    const displayName = user?.name || user?.email || "";
+    return (
+      <button
+        ref={ref}
+        type="button"
+        aria-label="Account menu"
+        className="flex max-w-[46vw] min-w-0 items-center gap-2 rounded-md px-1.5 py-1 outline-none hover:bg-muted focus-visible:bg-muted data-popup-open:bg-muted"
+        {...props}
       >
-        {avatarLetter(user)}
-      </span>
-      <ChevronDown aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
-    </button>
-  );
+        <span className="hidden min-w-0 flex-col items-end text-right md:flex">
+          <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>
+          <span className="w-full truncate text-sm font-medium">{displayName}</span>
+        </span>
+        <span
+          aria-hidden="true"
+          className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background"
+        >
+          {avatarLetter(user)}
+        </span>
+        <ChevronDown aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
+      </button>
+    );
+  },
+);
 
+export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: AccountMenuProps) {
+  const [Popup, setPopup] = useState<Popup | null>(() => loadedPopup);
+  const [openFirst, setOpenFirst] = useState(false);
+  const box = useRef<HTMLSpanElement>(null);
+  const hadFocus = useRef(false);
+
+  useEffect(() => {
+    if (Popup) return;
+    let live = true;
+    const timer = setTimeout(() => {
+      loadAccountMenu().then(
+        (loaded) => live && setPopup(() => loaded),
+        () => {},
+      );
+    }, 0);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [Popup]);
+
+  // The focus the stand-in trigger had moves to the real one that replaces it.
+  useEffect(() => {
+    if (Popup && hadFocus.current) box.current?.querySelector("button")?.focus();
+  }, [Popup]);
+
+  if (Popup) {
+    return (
+      <span ref={box} className="contents">
+        <Popup
+          database={database}
+          onOpenUserSettings={onOpenUserSettings}
+          onOpenAbout={onOpenAbout}
+          trigger={<AccountTrigger database={database} />}
+          defaultOpen={openFirst}
+        />
+      </span>
+    );
+  }
   return (
-    <PopoverMenu trigger={trigger} align="end" overflow="visible" className="w-72 max-w-[calc(100vw-1rem)]">
-      {(close) => {
-        const act = (action: () => void) => () => {
-          close();
-          action();
-        };
-        return (
-          <>
-            {user ? (
-              <>
-                <PopoverMenuLabel className="flex flex-col gap-0.5">
-                  <span className="truncate text-sm font-medium text-foreground">{user.name || user.email}</span>
-                  <span className="truncate">{user.email}</span>
-                </PopoverMenuLabel>
-                <PopoverMenuSeparator />
-              </>
-            ) : null}
-            <PopoverMenuItem onSelect={act(onOpenUserSettings)}>
-              <UserCog aria-hidden="true" />
-              User settings
-            </PopoverMenuItem>
-            {desktop ? (
-              <PopoverMenuItem onSelect={act(() => void navigate("/desktop/printing"))}>
-                <Printer aria-hidden="true" />
-                Local printers
-              </PopoverMenuItem>
-            ) : null}
-            <PopoverMenuSeparator />
-            <PopoverMenuLabel>Appearance</PopoverMenuLabel>
-            {THEMES.map(({ mode: choice, label, icon: Icon }) => (
-              <PopoverMenuItem
-                key={choice}
-                role="menuitemradio"
-                aria-checked={mode === choice}
-                onSelect={act(() => setThemeMode(choice))}
-              >
-                <Icon aria-hidden="true" />
-                {label}
-                {mode === choice ? <Check aria-hidden="true" className="ml-auto" /> : null}
-              </PopoverMenuItem>
-            ))}
-            <PopoverMenuSeparator />
-            <PopoverMenuItem onSelect={act(onOpenAbout)}>
-              <Info aria-hidden="true" />
-              About
-            </PopoverMenuItem>
-            <PopoverMenuSeparator />
-            <PopoverMenuSub>
-              <PopoverMenuSubTrigger>
-                <Repeat aria-hidden="true" />
-                Switch database
-              </PopoverMenuSubTrigger>
-              <PopoverMenuSubContent side="left" className="w-64">
-                <PopoverMenuLabel>Switch database</PopoverMenuLabel>
-                {databases.map((entry) => (
-                  <PopoverMenuItem
-                    key={entry.id}
-                    role="menuitemradio"
-                    aria-checked={entry.id === database.id}
-                    onSelect={act(() => void navigate(`/databases/${entry.id}`))}
-                  >
-                    <span className="min-w-0 truncate">{entry.name}</span>
-                    {entry.id === database.id ? <Check aria-hidden="true" className="ml-auto" /> : null}
-                  </PopoverMenuItem>
-                ))}
-                <PopoverMenuSeparator />
-                <PopoverMenuItem onSelect={act(() => void navigate("/databases"))}>All databases</PopoverMenuItem>
-                <PopoverMenuItem onSelect={act(() => void navigate("/databases"))}>
-                  <Plus aria-hidden="true" />
-                  New database
-                </PopoverMenuItem>
-              </PopoverMenuSubContent>
-            </PopoverMenuSub>
-            <PopoverMenuItem
-              onSelect={act(async () => {
-                await signOut();
-                void navigate("/login", { replace: true });
-              })}
-            >
-              <LogOut aria-hidden="true" />
-              Sign out
-            </PopoverMenuItem>
-          </>
-        );
-      }}
-    </PopoverMenu>
+    <span ref={box} className="contents">
+      <AccountTrigger
+        database={database}
+        aria-haspopup="menu"
+        aria-expanded={false}
+        onFocus={() => (hadFocus.current = true)}
+        onBlur={() => (hadFocus.current = false)}
+        onClick={() => setOpenFirst(true)}
+      />
+    </span>
   );
 }

@@ -6,18 +6,39 @@ import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
 import { resetScrollLock, setScrollRoot } from "@/components/ui/scroll-lock";
 import { databasesQuery } from "@/features/databases/queries";
-import { UserSettingsDrawer } from "@/features/user-settings/user-settings-drawer";
 import { rememberLastDatabase } from "@/lib/last-database";
+import { lazyPart, type LazyPart } from "@/lib/lazy-part";
 import { cn } from "@/lib/utils";
-import { AboutDialog } from "./about-dialog";
 import { BottomBar } from "./bottom-bar";
 import { Breadcrumbs } from "./breadcrumbs";
 import type { DatabaseOutletContext } from "./database-context";
-import { KeyboardShortcutsDialog } from "./keyboard-shortcuts-dialog";
 import { popupOpen } from "./popups";
 import { useShellShortcuts } from "./shell-shortcuts";
 import { Sidebar } from "./sidebar";
 import { TopBar } from "./top-bar";
+
+// The shell's drawers and dialogs are not part of its first screen: each loads right after it, and
+// mounts the first time it opens.
+type OpenProps = { open: boolean; onOpenChange: (open: boolean) => void };
+const UserSettingsDrawer = lazyPart(
+  () => import("@/features/user-settings/user-settings-drawer"),
+  (m) => m.UserSettingsDrawer,
+);
+const AboutDialog = lazyPart(() => import("./about-dialog"), (m) => m.AboutDialog);
+const KeyboardShortcutsDialog = lazyPart(() => import("./keyboard-shortcuts-dialog"), (m) => m.KeyboardShortcutsDialog);
+const LATER_PARTS = [UserSettingsDrawer, AboutDialog, KeyboardShortcutsDialog];
+
+/** A popup part that renders nothing until it is first opened, and stays mounted from then on. */
+function OnceOpened({ part, open, onOpenChange }: OpenProps & { part: LazyPart<OpenProps> }) {
+  const [wanted, setWanted] = useState(open);
+  if (open && !wanted) setWanted(true);
+  if (!wanted) return null;
+  return (
+    <Suspense fallback={null}>
+      <part.Component open={open} onOpenChange={onOpenChange} />
+    </Suspense>
+  );
+}
 
 const AddItemDrawer = lazy(async () => ({ default: (await import("@/features/add-item/add-item-drawer")).AddItemDrawer }));
 
@@ -108,6 +129,11 @@ function ShellLayout({ database }: { database: Database }) {
     addItemOpen,
   });
 
+  useEffect(() => {
+    const timer = setTimeout(() => LATER_PARTS.forEach((part) => part.preload()), 0);
+    return () => clearTimeout(timer);
+  }, []);
+
   const openUserSettings = useCallback(() => setUserSettingsOpen(true), []);
   const openAbout = useCallback(() => setAboutOpen(true), []);
   const context = useMemo<DatabaseOutletContext>(() => ({ database, openAddItem }), [database, openAddItem]);
@@ -141,9 +167,9 @@ function ShellLayout({ database }: { database: Database }) {
           <AddItemDrawer database={database} open={addItemOpen} onOpenChange={setAddItemOpen} />
         </Suspense>
       ) : null}
-      <UserSettingsDrawer open={userSettingsOpen} onOpenChange={setUserSettingsOpen} />
-      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} />
-      <KeyboardShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
+      <OnceOpened part={UserSettingsDrawer} open={userSettingsOpen} onOpenChange={setUserSettingsOpen} />
+      <OnceOpened part={AboutDialog} open={aboutOpen} onOpenChange={setAboutOpen} />
+      <OnceOpened part={KeyboardShortcutsDialog} open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
     </div>
   );
 }

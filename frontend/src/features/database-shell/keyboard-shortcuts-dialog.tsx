@@ -1,6 +1,7 @@
 import { Fragment } from "react";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { Kbd } from "./kbd";
+import { useOpenAfterMount } from "@/lib/lazy-part";
 
 export interface ShortcutGroup {
   title: string;
@@ -58,7 +59,7 @@ export const SHORTCUT_GROUPS: ShortcutGroup[] = [
 
 export function KeyboardShortcutsDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
+    <Dialog open={useOpenAfterMount(open)} onOpenChange={onOpenChange}>
       <DialogContent className="sm:max-w-lg">
         <DialogHeader>
           <DialogTitle>Keyboard shortcuts</DialogTitle>

@@ -1,0 +1,245 @@
+// First-screen benchmark: the time from navigation start to the database shell with its data
+// painted, for a returning user who opens the site (or the app) at "/" and lands in the database
+// opened last. Cold and warm, on the website in Chromium and in the desktop app.
+//
+//   node bench/first-screen.mjs [--runs N] [--skip-desktop]                      (website only without a display)
+//   scripts/with-test-services node bench/first-screen.mjs [--runs N] [--app PATH] (both)
+//
+// Website: a production build pointed at the local service, served on loopback with the bundle's
+// hosting rules (assets cached as immutable). Cold is a fresh browser profile (empty HTTP cache)
+// with the signed-in user's cookies and storage; warm is the next visit in the same profile.
+// Desktop: cold is the first page of a freshly started app; warm is a reload in the running app.
+// The desktop figure is read by polling the page over WebDriver every 10 ms, so it is up to about
+// 10 ms late.
+import { spawn, execFileSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir, loadavg } from "node:os";
+import { extname, join, normalize, resolve, sep } from "node:path";
+import { parseArgs } from "node:util";
+
+const root = resolve(import.meta.dirname, "..");
+const frontend = join(root, "frontend");
+const { values } = parseArgs({
+  options: {
+    runs: { type: "string", default: "5" },
+    app: { type: "string", default: join(root, "build/rel/desktop/host/trovena") },
+    "skip-desktop": { type: "boolean", default: false },
+  },
+});
+const runs = Number(values.runs);
+const { chromium } = createRequire(join(frontend, "package.json"))("playwright-core");
+const SERVICE_BIN = join(root, "local-service/bin/local-service.mjs");
+
+function summary(samples) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const median = sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+  return `median ${median.toFixed(0)} ms, range ${sorted[0].toFixed(0)}–${sorted.at(-1).toFixed(0)} ms (${sorted.map((s) => s.toFixed(0)).join(", ")})`;
+}
+
+async function startService(data, websiteOrigin) {
+  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--quiet", "--data", data];
+  if (websiteOrigin) args.push("--website-origin", websiteOrigin);
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const url = await new Promise((resolveUrl, reject) => {
+    const onData = (chunk) => {
+      output += chunk;
+      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (ready) resolveUrl(ready[1]);
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
+  });
+  return {
+    url,
+    stop: async () => {
+      if (child.exitCode !== null) return;
+      const exited = new Promise((r) => child.once("exit", r));
+      child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
+
+/** The bundle as the website's host serves it: files as they are, the entry document for every other path. */
+async function serveBundle(dir) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
+    const candidate = normalize(join(dir, path));
+    const inside = candidate.startsWith(dir + sep);
+    const file = inside && existsSync(candidate) && statSync(candidate).isFile() ? candidate : join(dir, "index.html");
+    const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "X-Content-Type-Options": "nosniff" };
+    if (path.startsWith("/assets/")) headers["Cache-Control"] = "public, max-age=31536000, immutable";
+    response.writeHead(200, headers);
+    response.end(readFileSync(file));
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return { port: server.address().port, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Records, in the page, when the shell first shows its data: the sidebar, the account menu naming
+// the database, and a page heading in the main area with no loader left; read two frames later,
+// once that frame has been painted.
+const SHELL_READY = `(() => {
+  const main = document.querySelector("main[data-scroll-root]");
+  const menu = document.querySelector('button[aria-label="Account menu"]');
+  return document.querySelector("[data-slot=sidebar]") !== null && main !== null && main.querySelector("h1") !== null &&
+    main.querySelector("[data-slot=page-loader]") === null && menu !== null && menu.textContent.includes(DATABASE_NAME);
+})()`;
+
+function watcherScript(databaseName) {
+  return `(() => {
+    const DATABASE_NAME = ${JSON.stringify(databaseName)};
+    const ready = () => ${SHELL_READY};
+    const observer = new MutationObserver(() => {
+      if (!ready()) return;
+      observer.disconnect();
+      requestAnimationFrame(() => requestAnimationFrame(() => (window.__firstScreen = performance.now())));
+    });
+    observer.observe(document, { childList: true, subtree: true, characterData: true });
+  })();`;
+}
+
+async function website() {
+  const work = mkdtempSync(join(tmpdir(), "trovena-bench-first-screen-"));
+  const dist = join(work, "dist");
+  const site = await serveBundle(dist);
+  const base = `http://localhost:${site.port}`;
+  const service = await startService(join(work, "service"), base);
+  const api = service.url.replace("127.0.0.1", "localhost");
+  try {
+    execFileSync(process.execPath, [join(frontend, "node_modules/vite/bin/vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
+      cwd: frontend,
+      env: { ...process.env, DEFAULT_BACKEND_ORIGIN: api },
+      stdio: ["ignore", "ignore", "inherit"],
+    });
+    const browser = await chromium.launch({
+      executablePath: "/usr/bin/chromium",
+      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
+    });
+    // Sign in once as a visitor would, and open the database so that it is the remembered one.
+    const first = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 } });
+    const page = await first.newPage();
+    await page.goto("/login");
+    await page.waitForURL((url) => url.pathname === "/start");
+    await page.getByLabel("Email address").fill("ada@example.test");
+    await page.getByRole("button", { name: "Continue" }).click();
+    await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
+    const link = page.getByRole("link", { name: /Ada's home/ });
+    const databaseName = "Ada's home";
+    if (await link.count()) await link.click();
+    await page.waitForURL(/\/databases\/\d+$/);
+    await page.getByRole("button", { name: "Account menu" }).filter({ hasText: databaseName }).waitFor();
+    const state = await first.storageState();
+    await first.close();
+
+    const cold = [];
+    const warm = [];
+    const visit = async (context) => {
+      const tab = await context.newPage();
+      await tab.goto("/");
+      await tab.waitForFunction(() => typeof window.__firstScreen === "number", null, { timeout: 30000 });
+      if (!/\/databases\/\d+$/.test(new URL(tab.url()).pathname)) throw new Error(`landed on ${tab.url()}`);
+      const ms = await tab.evaluate(() => window.__firstScreen);
+      await tab.close();
+      return ms;
+    };
+    for (let run = 0; run < runs; run += 1) {
+      const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, storageState: state });
+      await context.addInitScript(watcherScript(databaseName));
+      cold.push(await visit(context));
+      warm.push(await visit(context));
+      await context.close();
+    }
+    await browser.close();
+    return { cold, warm };
+  } finally {
+    await service.stop();
+    await site.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+async function desktop() {
+  const { Session, isolatedAppEnv, until } = await import(join(root, "desktop/e2e/webdriver.mjs"));
+  if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
+  if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (see the usage above)`);
+  const home = mkdtempSync(join(tmpdir(), "trovena-bench-first-screen-app-"));
+  const service = await startService(join(home, "service"));
+  // The user's browser for the host's sign-in: submits the service's form for Ada.
+  const browserScript = join(home, "browser.cjs");
+  writeFileSync(
+    browserScript,
+    `#!${process.execPath}
+const url = process.argv[2];
+if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", "ada@example.test");
+  await fetch(${JSON.stringify(service.url)} + "/start", { method: "POST", body: form });
+})();
+`,
+  );
+  chmodSync(browserScript, 0o755);
+  const configDir = join(home, "config", "io.trovena.desktop");
+  mkdirSync(configDir, { recursive: true });
+  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: service.url }, null, 2));
+  const env = isolatedAppEnv(home, { BROWSER: browserScript });
+  const databaseName = "Ada's home";
+  const shellPainted = (session) =>
+    until(
+      () =>
+        session.execute(
+          `const DATABASE_NAME = ${JSON.stringify(databaseName)};
+           return !window.__benchLeft && ${SHELL_READY} && /^\\/databases\\/\\d+$/.test(location.pathname) ? performance.now() : false;`,
+        ),
+      { interval: 10, timeout: 30000, what: "the database shell" },
+    );
+
+  const cold = [];
+  const warm = [];
+  try {
+    // Sign in once and open the database, so that the next starts land in it.
+    let session = await Session.start({ app: values.app, env });
+    await until(() => session.execute("return location.pathname === '/login' && document.readyState === 'complete';"), { what: "the sign-in page" });
+    await session.execute(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Sign in with browser").click();`);
+    await until(() => session.execute(`const a = [...document.querySelectorAll("a")].find((l) => l.textContent.includes(${JSON.stringify(databaseName)})); if (a) a.click(); return /^\\/databases\\/\\d+$/.test(location.pathname);`), {
+      what: "the database",
+    });
+    await session.stop();
+    for (let run = 0; run < runs; run += 1) {
+      session = await Session.start({ app: values.app, env });
+      cold.push(await shellPainted(session));
+      // The page being left is marked, so that only the new page's shell counts.
+      await session.execute("window.__benchLeft = true; location.href = '/';");
+      warm.push(await shellPainted(session));
+      await session.stop();
+    }
+  } finally {
+    await service.stop();
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+  }
+  return { cold, warm };
+}
+
+const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
+console.log(`first screen of a returning user landing in the database shell, ${runs} runs each`);
+console.log(`load average before: ${load()}`);
+const web = await website();
+console.log(`website, Chromium, cold: ${summary(web.cold)}`);
+console.log(`website, Chromium, warm: ${summary(web.warm)}`);
+if (!values["skip-desktop"]) {
+  const app = await desktop();
+  console.log(`desktop app, cold start: ${summary(app.cold)}`);
+  console.log(`desktop app, warm (reload): ${summary(app.warm)}`);
+}
+console.log(`load average after: ${load()}`);
