@@ -4,6 +4,7 @@
 //
 //   node bench/first-screen.mjs [--runs N] [--skip-desktop]                      (website only without a display)
 //   scripts/with-test-services node bench/first-screen.mjs [--runs N] [--app PATH] (both)
+//   add --trace for each visit's resource timings, --frontend DIR to measure another checkout's web UI
 //
 // Website: a production build pointed at the local service, served on loopback with the bundle's
 // hosting rules (assets cached as immutable). Cold is a fresh browser profile (empty HTTP cache)
@@ -20,15 +21,18 @@ import { extname, join, normalize, resolve, sep } from "node:path";
 import { parseArgs } from "node:util";
 
 const root = resolve(import.meta.dirname, "..");
-const frontend = join(root, "frontend");
 const { values } = parseArgs({
   options: {
+    // Another checkout's web UI (with its node_modules), to compare two versions on one machine.
+    frontend: { type: "string", default: join(root, "frontend") },
     runs: { type: "string", default: "5" },
     app: { type: "string", default: join(root, "build/rel/desktop/host/trovena") },
     "skip-desktop": { type: "boolean", default: false },
+    trace: { type: "boolean", default: false },
   },
 });
 const runs = Number(values.runs);
+const frontend = resolve(values.frontend);
 const { chromium } = createRequire(join(frontend, "package.json"))("playwright-core");
 const SERVICE_BIN = join(root, "local-service/bin/local-service.mjs");
 
@@ -130,9 +134,8 @@ async function website() {
     await page.getByLabel("Email address").fill("ada@example.test");
     await page.getByRole("button", { name: "Continue" }).click();
     await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
-    const link = page.getByRole("link", { name: /Ada's home/ });
     const databaseName = "Ada's home";
-    if (await link.count()) await link.click();
+    await page.getByRole("link", { name: /Ada's home/ }).click();
     await page.waitForURL(/\/databases\/\d+$/);
     await page.getByRole("button", { name: "Account menu" }).filter({ hasText: databaseName }).waitFor();
     const state = await first.storageState();
@@ -146,6 +149,12 @@ async function website() {
       await tab.waitForFunction(() => typeof window.__firstScreen === "number", null, { timeout: 30000 });
       if (!/\/databases\/\d+$/.test(new URL(tab.url()).pathname)) throw new Error(`landed on ${tab.url()}`);
       const ms = await tab.evaluate(() => window.__firstScreen);
+      if (values.trace) {
+        const entries = await tab.evaluate(() =>
+          performance.getEntriesByType("resource").map((e) => `${e.startTime.toFixed(0).padStart(5)}–${e.responseEnd.toFixed(0).padStart(5)} ${e.transferSize === 0 ? "cache" : "net  "} ${e.name.replace(location.origin, "")}`),
+        );
+        console.log(`  visit: ${ms.toFixed(0)} ms\n    ${entries.join("\n    ")}`);
+      }
       await tab.close();
       return ms;
     };
