@@ -141,12 +141,14 @@ describe.each(PAGES)("the %s page", (path, title, noun, plural, defaults) => {
     await openPage(path, title);
     await page.getByRole("button", { name: `New ${noun}` }).click();
     await page.locator(`#create-${path}-name`).fill("Cut off");
-    // Chromium sends a request again once when a kept-alive connection closes without an answer.
-    for (let i = 0; i < 2; i += 1) {
-      await site.forceNext({ path: listPath(), method: "POST", close_connection: true });
-    }
+    // Dropped in the browser: Chromium sends a request again on another kept-alive connection when
+    // one closes without an answer, as many times as it has such connections open.
+    await page.route(`**${listPath()}`, (route) =>
+      route.request().method() === "POST" ? route.abort("connectionreset") : route.continue(),
+    );
     await page.getByRole("button", { name: `Create ${noun}` }).click();
     await drawer().getByText(`Couldn't create ${noun}.`).waitFor();
+    await page.unroute(`**${listPath()}`);
     await page.keyboard.press("Escape");
     await drawer().waitFor({ state: "detached" });
   });
