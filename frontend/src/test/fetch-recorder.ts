@@ -9,7 +9,7 @@ export interface RecordedRequest {
 }
 
 /** Replaces `fetch` with one that records each request and answers with `respond`'s response. */
-export function recordFetch(respond: (request: RecordedRequest) => Response = () => Response.json({})) {
+export function recordFetch(respond: (request: RecordedRequest) => Response | Promise<Response> = () => Response.json({})) {
   const requests: RecordedRequest[] = [];
   const fetchStub = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
     const headers: Record<string, string> = {};
