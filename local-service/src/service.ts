@@ -9,6 +9,7 @@ import { handleRequest } from "./http/server.ts";
 import { Slots } from "./http/slots.ts";
 import { Router } from "./http/router.ts";
 import { checkHost, defaultOptions, type ServiceOptions } from "./options.ts";
+import { ExportWorker } from "./exports/worker.ts";
 import { Outbox } from "./outbox.ts";
 import { routesFor } from "./resources/index.ts";
 import { seedStore } from "./store/seeds.ts";
@@ -32,6 +33,7 @@ export class Service {
   readonly connections: Connections;
   /** Mail the service sends (kept in memory). */
   readonly outbox: Outbox;
+  readonly exportWorker: ExportWorker;
   /** The origin the service listens on, known once it listens. */
   origin = "";
   /** A time the clock stands at (test control); null follows the configured clock. */
@@ -48,6 +50,8 @@ export class Service {
     this.largeBodies = new Slots(options.limits.concurrentLargeBodies);
     this.connections = new Connections(options.limits.maxConnections);
     this.outbox = new Outbox(!options.logRequests);
+    this.exportWorker = new ExportWorker(this);
+    this.exportWorker.resume();
   }
 
   /** Writes the configured seed into the (empty) store. */
@@ -88,6 +92,7 @@ export class Service {
     this.passkeyChallenges.clear();
     this.control?.clear();
     this.outbox.clear();
+    this.exportWorker.clear();
   }
 }
 

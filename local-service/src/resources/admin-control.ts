@@ -36,4 +36,21 @@ function addOwner(ctx: Context) {
   return json({ database_id: database.id, user_id: user.id, role: "owner" });
 }
 
-export default [control.post("/__control/outbox", outbox), control.post("/__control/owner", addOwner)];
+// `hold: true` keeps the next export pending until `release: true`; `fail: "message"` makes the next
+// export built fail with it.
+function exportsControl(ctx: Context) {
+  const f = fields(ctx);
+  const fail = f.string("fail", "Fail");
+  f.check();
+  const worker = ctx.service.exportWorker;
+  if (f.source.hold === true) worker.hold();
+  if (fail) worker.fail(fail);
+  if (f.source.release === true) worker.release();
+  return json({ ok: true });
+}
+
+export default [
+  control.post("/__control/outbox", outbox),
+  control.post("/__control/owner", addOwner),
+  control.post("/__control/exports", exportsControl),
+];

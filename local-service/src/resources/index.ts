@@ -19,6 +19,7 @@ import itemWrites from "./item-writes.ts";
 import items from "./items.ts";
 import labelProfiles from "./label-profiles.ts";
 import members from "./members.ts";
+import exportsResource from "./exports.ts";
 import adminControl from "./admin-control.ts";
 import passkeys from "./passkeys.ts";
 import referenceLists from "./reference-lists.ts";
@@ -57,6 +58,7 @@ const RESOURCES: RouteDef[][] = [
   lookups,
   labelProfiles,
   members,
+  exportsResource,
   releases,
 ];
 

@@ -1,0 +1,164 @@
+// The export worker: takes pending exports one at a time, outside any request. Each step that
+// touches the store is one short transaction of its own (queued with the requests); reading the
+// files and zipping them runs with the store free, so requests go on being answered meanwhile.
+import { randomBytes } from "node:crypto";
+import { removeArchive, writeArchive } from "../store/export-files.ts";
+import type { ExportRecord } from "../store/records.ts";
+import type { Service } from "../service.ts";
+import { buildZip, readExportContents } from "./archive.ts";
+
+export const RETENTION_SECONDS = 7 * 24 * 60 * 60;
+
+function archiveName(databaseName: string, record: ExportRecord): string {
+  const slug = databaseName.normalize("NFKD").replace(/[^\w-]+/g, "-").replace(/^-+|-+$/g, "").toLowerCase() || "database";
+  const stamp = new Date(record.created_at * 1000).toISOString().slice(0, 10);
+  return `${slug}-export-${stamp}-${record.id}.zip`;
+}
+
+export class ExportWorker {
+  /** Test control: the next export created stays pending while held. */
+  private holdNext = false;
+  private readonly held = new Set<number>();
+  /** Test control: the next export built fails with this message. */
+  private failNext: string | null = null;
+  private running = false;
+  private again = false;
+
+  constructor(private readonly service: Service) {}
+
+  /** At start: an export cut short by a stop is built again. */
+  resume(): void {
+    const store = this.service.store;
+    store.transaction(() => {
+      for (const record of store.exports.all({ status: "generating" })) store.exports.update(record.id, { status: "pending" });
+    });
+    if (store.exports.count({ status: "pending" }) > 0) this.kick();
+  }
+
+  /** Called when an export is created (inside its request); starts the worker after that request. */
+  created(id: number): void {
+    if (this.holdNext) {
+      this.holdNext = false;
+      this.held.add(id);
+      return;
+    }
+    this.kick();
+  }
+
+  hold(): void {
+    this.holdNext = true;
+  }
+
+  fail(message: string): void {
+    this.failNext = message;
+  }
+
+  release(): void {
+    this.holdNext = false;
+    this.held.clear();
+    this.kick();
+  }
+
+  clear(): void {
+    this.holdNext = false;
+    this.held.clear();
+    this.failNext = null;
+  }
+
+  /** Runs the queue soon; a run already going picks up what was added. */
+  kick(): void {
+    if (this.running) {
+      this.again = true;
+      return;
+    }
+    this.running = true;
+    setImmediate(() => {
+      void this.drain().finally(() => {
+        this.running = false;
+        if (this.again) {
+          this.again = false;
+          this.kick();
+        }
+      });
+    });
+  }
+
+  /** Resolves once nothing is waiting to be built (benchmarks and tests). */
+  async idle(): Promise<void> {
+    while (this.running) await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+
+  private async drain(): Promise<void> {
+    for (;;) {
+      const job = await this.take();
+      if (!job) return;
+      await this.build(job);
+    }
+  }
+
+  private take() {
+    const store = this.service.store;
+    return store.request(() => {
+      const pending = store.exports.all({ status: "pending" }, "created_at, id").find((record) => !this.held.has(record.id));
+      if (!pending) return null;
+      const database = store.databases.get(pending.database_id);
+      if (!database) return null;
+      store.exports.update(pending.id, { status: "generating" });
+      return { record: pending, databaseName: database.name, contents: readExportContents(store, database.id) };
+    });
+  }
+
+  private async build(job: NonNullable<Awaited<ReturnType<ExportWorker["take"]>>>): Promise<void> {
+    const store = this.service.store;
+    const { record } = job;
+    let outcome: { bytes: Buffer } | { error: string };
+    try {
+      if (this.failNext !== null) {
+        const message = this.failNext;
+        this.failNext = null;
+        throw new Error(message);
+      }
+      outcome = { bytes: await buildZip(store, job.contents, new Date(record.created_at * 1000)) };
+    } catch (error) {
+      outcome = { error: error instanceof Error && error.message !== "" ? error.message : "The archive could not be built." };
+    }
+    const storedName = "bytes" in outcome ? randomBytes(16).toString("hex") : null;
+    try {
+      if ("bytes" in outcome && storedName) writeArchive(store, storedName, outcome.bytes);
+    } catch (error) {
+      outcome = { error: `The archive could not be stored: ${(error as Error).message}` };
+    }
+    await store.request(() => {
+      const now = this.service.nowSeconds();
+      const current = store.exports.get(record.id);
+      // Deleted with its database meanwhile: nothing to record (the archive goes with the leftovers).
+      if (!current) {
+        if (storedName) removeArchive(store, storedName);
+        return;
+      }
+      if ("error" in outcome) {
+        store.exports.update(record.id, { status: "failed", failure_message: outcome.error, finished_at: now });
+        return;
+      }
+      const filename = archiveName(job.databaseName, record);
+      store.exports.update(record.id, {
+        status: "ready",
+        stored_name: storedName,
+        byte_size: outcome.bytes.length,
+        archive_filename: filename,
+        finished_at: now,
+        expires_at: now + RETENTION_SECONDS,
+        download_secret: randomBytes(32).toString("base64url"),
+      });
+      const user = record.user_id === null ? undefined : store.users.get(record.user_id);
+      if (user) {
+        this.service.outbox.send({
+          to: user.email,
+          subject: `Your export of ${job.databaseName} is ready`,
+          text: `The archive ${filename} can be downloaded from the exports page for 7 days.`,
+          sent_at: now,
+        });
+      }
+    });
+  }
+}
