@@ -44,6 +44,8 @@ if (bundleTime() < sourcesChanged) {
     sourcemap: "inline",
     // The native SQLite binding loads its compiled addon at run time: it stays a package import.
     external: ["better-sqlite3"],
+    // CommonJS packages in the bundle (the zip writer) require Node's own modules.
+    banner: { js: 'import { createRequire as __bundleRequire } from "node:module"; const require = __bundleRequire(import.meta.url);' },
     logLevel: "warning",
   });
   fs.renameSync(temporary, bundle);
