@@ -43,9 +43,8 @@ if (bundleTime() < sourcesChanged) {
     target: "node20",
     sourcemap: "inline",
     // The native SQLite binding loads its compiled addon at run time: it stays a package import.
-    external: ["better-sqlite3"],
-    // CommonJS packages in the bundle (the zip writer) require Node's own modules.
-    banner: { js: 'import { createRequire as __bundleRequire } from "node:module"; const require = __bundleRequire(import.meta.url);' },
+    // The zip writer is CommonJS that requires Node's modules; it is loaded when an export is built.
+    external: ["better-sqlite3", "yazl"],
     logLevel: "warning",
   });
   fs.renameSync(temporary, bundle);

@@ -1,7 +1,6 @@
 // What an export holds, read in one short store transaction, and the zip built from it afterwards
 // with the store free: items.csv plus every attached image and document, named after the item's tag.
 import path from "node:path";
-import yazl from "yazl";
 import type { ItemRow, UploadRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { readBytes } from "../store/uploads.ts";
@@ -105,7 +104,8 @@ export function readExportContents(store: Store, databaseId: number): ExportCont
 }
 
 /** The zip of the contents, built without the store's database (only the stored files are read). */
-export function buildZip(store: Store, contents: ExportContents, mtime: Date): Promise<Buffer> {
+export async function buildZip(store: Store, contents: ExportContents, mtime: Date): Promise<Buffer> {
+  const { default: yazl } = await import("yazl");
   return new Promise((resolve, reject) => {
     const zip = new yazl.ZipFile();
     const chunks: Buffer[] = [];
