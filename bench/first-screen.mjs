@@ -87,12 +87,12 @@ async function serveBundle(dir) {
 }
 
 // Records, in the page, when the shell first shows its data: the sidebar, the account menu naming
-// the database, and a page heading in the main area with no loader left; read two frames later,
+// the database, and the page rendered in the main area (a heading, no page loader); read two frames later,
 // once that frame has been painted.
 const SHELL_READY = `(() => {
   const main = document.querySelector("main[data-scroll-root]");
   const menu = document.querySelector('button[aria-label="Account menu"]');
-  return document.querySelector("[data-slot=sidebar]") !== null && main !== null && main.querySelector("h1") !== null &&
+  return document.querySelector("[data-slot=sidebar]") !== null && main !== null && main.querySelector("h1, h2") !== null &&
     main.querySelector("[data-slot=page-loader]") === null && menu !== null && menu.textContent.includes(DATABASE_NAME);
 })()`;
 
@@ -220,7 +220,13 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
     // Sign in once and open the database, so that the next starts land in it.
     let session = await Session.start({ app: values.app, env });
     await until(() => session.execute("return location.pathname === '/login' && document.readyState === 'complete';"), { what: "the sign-in page" });
-    await session.execute(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Sign in with browser").click();`);
+    await until(
+      () =>
+        session.execute(
+          `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Sign in with browser"); if (b) b.click(); return Boolean(b);`,
+        ),
+      { what: "the sign-in button" },
+    );
     await until(() => session.execute(`const a = [...document.querySelectorAll("a")].find((l) => l.textContent.includes(${JSON.stringify(databaseName)})); if (a) a.click(); return /^\\/databases\\/\\d+$/.test(location.pathname);`), {
       what: "the database",
     });
