@@ -11,6 +11,7 @@ import { PageLoader } from "@/components/ui/page-loader";
 import { useDatabase } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
+import { useLastValue } from "./use-last-value";
 import { InvitationList } from "./members/invitation-list";
 import { InviteMemberDrawer } from "./members/invite-member-drawer";
 import { MemberList } from "./members/member-list";
@@ -62,6 +63,8 @@ export function MembersPage() {
   });
 
   const closeConfirmation = () => setConfirmation({ mode: "closed" });
+  // The closing dialog keeps its texts while it fades out.
+  const shown = useLastValue(confirmation.mode === "closed" ? null : confirmation) ?? confirmation;
   const confirm = () => {
     if (confirmation.mode === "remove") remove.mutate(confirmation.member);
     else if (confirmation.mode === "cancel") cancel.mutate(confirmation.invitation);
@@ -115,18 +118,18 @@ export function MembersPage() {
         onOpenChange={(open) => (open ? undefined : closeConfirmation())}
         tone="destructive"
         title={
-          confirmation.mode === "remove"
-            ? `Remove ${displayName(confirmation.member.user)}?`
-            : confirmation.mode === "cancel"
-              ? `Cancel invitation for ${confirmation.invitation.email}?`
+          shown.mode === "remove"
+            ? `Remove ${displayName(shown.member.user)}?`
+            : shown.mode === "cancel"
+              ? `Cancel invitation for ${shown.invitation.email}?`
               : ""
         }
         description={
-          confirmation.mode === "remove"
+          shown.mode === "remove"
             ? "They will lose access to this database immediately. Existing database data will stay in place."
             : "The email address will no longer receive access after signing in."
         }
-        confirmLabel={confirmation.mode === "remove" ? "Remove member" : "Cancel invitation"}
+        confirmLabel={shown.mode === "remove" ? "Remove member" : "Cancel invitation"}
         onConfirm={confirm}
       />
     </div>
