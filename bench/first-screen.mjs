@@ -28,6 +28,7 @@ const { values } = parseArgs({
     runs: { type: "string", default: "5" },
     app: { type: "string", default: join(root, "build/rel/desktop/host/trovena") },
     "skip-desktop": { type: "boolean", default: false },
+    "skip-website": { type: "boolean", default: false },
     trace: { type: "boolean", default: false },
   },
 });
@@ -212,7 +213,10 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
            return !window.__benchLeft && ${SHELL_READY} && /^\\/databases\\/\\d+$/.test(location.pathname) ? performance.now() : false;`,
         ),
       { interval: 10, timeout: 30000, what: "the database shell" },
-    );
+    ).catch(async (failure) => {
+      const where = await session.execute("return location.pathname + ' | ' + document.body.innerText.slice(0, 300);").catch(() => "?");
+      throw new Error(`${failure.message} (at ${where})`);
+    });
 
   const cold = [];
   const warm = [];
@@ -230,6 +234,12 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
     await until(() => session.execute(`const a = [...document.querySelectorAll("a")].find((l) => l.textContent.includes(${JSON.stringify(databaseName)})); if (a) a.click(); return /^\\/databases\\/\\d+$/.test(location.pathname);`), {
       what: "the database",
     });
+    // WebKit writes local storage to disk a moment later: the remembered database must be there
+    // before the app stops.
+    await until(() => session.execute("return Object.keys(localStorage).some((key) => key.startsWith('trovena.last-database.'));"), {
+      what: "the remembered database",
+    });
+    await new Promise((r) => setTimeout(r, 2000));
     await session.stop();
     for (let run = 0; run < runs; run += 1) {
       session = await Session.start({ app: values.app, env });
@@ -249,9 +259,11 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
 const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
 console.log(`first screen of a returning user landing in the database shell, ${runs} runs each`);
 console.log(`load average before: ${load()}`);
-const web = await website();
-console.log(`website, Chromium, cold: ${summary(web.cold)}`);
-console.log(`website, Chromium, warm: ${summary(web.warm)}`);
+if (!values["skip-website"]) {
+  const web = await website();
+  console.log(`website, Chromium, cold: ${summary(web.cold)}`);
+  console.log(`website, Chromium, warm: ${summary(web.warm)}`);
+}
 if (!values["skip-desktop"]) {
   const app = await desktop();
   console.log(`desktop app, cold start: ${summary(app.cold)}`);
