@@ -11,8 +11,8 @@ import type { ItemRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { databaseFor } from "./access.ts";
 import { itemView } from "./item-view.ts";
-import { matches, readFilters } from "./search-filters.ts";
-import { loadSearchRows } from "./search-rows.ts";
+import { type Filter, matches, readFilters } from "./search-filters.ts";
+import { loadSearchRows, storeVersion } from "./search-rows.ts";
 
 export const SORTS = ["name_asc", "name_desc", "item_number_asc", "item_number_desc", "created_at_desc", "updated_at_desc"] as const;
 const MAX_PER_PAGE = 100;
@@ -72,6 +72,42 @@ function summary(store: Store, item: ItemRecord, nowMs: number, origin: string) 
   };
 }
 
+// The ordered matches of the last search, so that paging through one query filters and sorts once.
+// Valid while nothing has been written and the service's day is the same (warranty states move with it).
+const lastMatches = new WeakMap<Store, { key: string; ids: number[] }>();
+
+function orderedMatches(store: Store, databaseId: number, words: string[], filters: Filter[], sort: (typeof SORTS)[number], nowMs: number): number[] {
+  const key = JSON.stringify([databaseId, storeVersion(store), Math.floor(nowMs / 86_400_000), words, filters, sort]);
+  const cached = lastMatches.get(store);
+  if (cached?.key === key) return cached.ids;
+  let found: SortKey[];
+  if (filters.length > 0) {
+    const rows = loadSearchRows(store, databaseId, nowMs, filters);
+    // Without words the filter tables already hold every item's sort key.
+    const candidates: Iterable<SortKey> = words.length === 0 ? rows.keys() : matching(store, databaseId, words);
+    // Cheap checks first: most items fail one of them before a property is parsed.
+    const COSTLY = new Set(["property", "warranty_status", "warranty_expires_on"]);
+    const checks = [...filters].sort((a, b) => Number(COSTLY.has(a.field)) - Number(COSTLY.has(b.field)));
+    found = [];
+    for (const candidate of candidates) {
+      if (
+        checks.every((filter) => {
+          const values = rows.values(candidate.id, filter);
+          return values !== null && matches(filter, values);
+        })
+      ) {
+        found.push(candidate);
+      }
+    }
+  } else {
+    found = matching(store, databaseId, words);
+  }
+  found.sort(ORDER[sort]);
+  const ids = found.map((candidate) => candidate.id);
+  lastMatches.set(store, { key, ids });
+  return ids;
+}
+
 function search(ctx: Context) {
   const { database } = databaseFor(ctx, ctx.int("db"));
   const fields = new Fields(unwrap(ctx.body, "query"));
@@ -87,22 +123,10 @@ function search(ctx: Context) {
   fields.check();
 
   const nowMs = ctx.service.now();
-  let found = matching(store, database.id, words);
-  if (filters.length > 0) {
-    const rows = loadSearchRows(store, database.id, nowMs, filters);
-    // Cheap checks first: most items fail one of them before a property is parsed.
-    const COSTLY = new Set(["property", "warranty_status", "warranty_expires_on"]);
-    filters.sort((a, b) => Number(COSTLY.has(a.field)) - Number(COSTLY.has(b.field)));
-    found = found.filter((key) =>
-      filters.every((filter) => {
-        const values = rows.values(key.id, filter);
-        return values !== null && matches(filter, values);
-      }),
-    );
-  }
-  found.sort(ORDER[sort]);
-  const items = found.slice((page - 1) * perPage, page * perPage).map((key) => summary(store, itemById(store, key.id)!, nowMs, ctx.service.authOrigin()));
-  return { items, page, per_page: perPage, total_count: found.length };
+  const ids = orderedMatches(store, database.id, words, filters, sort, nowMs);
+  // Only the rows of the page shown are built.
+  const items = ids.slice((page - 1) * perPage, page * perPage).map((id) => summary(store, itemById(store, id)!, nowMs, ctx.service.authOrigin()));
+  return { items, page, per_page: perPage, total_count: ids.length };
 }
 
 export default [api.post("/databases/{db}/items/search", search)];

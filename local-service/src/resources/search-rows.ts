@@ -51,6 +51,8 @@ interface LoanRow {
 }
 
 export interface SearchRows {
+  /** Every item of the database with what ordering needs. */
+  keys(): Iterable<{ id: number; name: string; item_number: number; created_at: number; updated_at: number }>;
   /** The values of a filter's field on one item; null when the filter does not apply to it at all (a property of another category). */
   values(itemId: number, filter: Filter): FieldValues | null;
 }
@@ -137,11 +139,15 @@ function tablesFor(store: Store, databaseId: number, needs: (...names: string[])
 }
 
 
+/** A number that moves with every write to the store; equal numbers mean unchanged data. */
+export function storeVersion(store: Store): number {
+  return (store.items.statement("SELECT total_changes() AS n").get() as { n: number }).n;
+}
+
 export function loadSearchRows(store: Store, databaseId: number, nowMs: number, filters: Filter[]): SearchRows {
   const fields = new Set(filters.map((filter) => filter.field));
   const needs = (...names: string[]) => names.some((name) => fields.has(name));
-  const changes = (store.db.prepare("SELECT total_changes() AS n").get() as { n: number }).n;
-  const key = `${databaseId}|${changes}|${[...fields].sort().join(",")}`;
+  const key = `${databaseId}|${storeVersion(store)}|${[...fields].sort().join(",")}`;
   let cached = lastTables.get(store);
   if (cached?.key !== key) {
     cached = { key, tables: tablesFor(store, databaseId, needs) };
@@ -165,6 +171,7 @@ export function loadSearchRows(store: Store, databaseId: number, nowMs: number, 
   const one = (value: string | number | null | undefined): FieldValues => (value === null || value === undefined ? [] : [value]);
 
   return {
+    keys: () => items.values(),
     values(itemId, filter) {
       const item = items.get(itemId);
       if (!item) return [];
