@@ -6,13 +6,12 @@ import type { Context } from "../http/context.ts";
 import { LIMITS } from "../http/limits.ts";
 import { api } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
-import { itemById } from "../store/items.ts";
 import type { ItemRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { databaseFor } from "./access.ts";
-import { itemView } from "./item-view.ts";
 import { type Filter, matches, readFilters } from "./search-filters.ts";
 import { loadSearchRows, storeVersion } from "./search-rows.ts";
+import { pageSummaries } from "./search-summary.ts";
 
 export const SORTS = ["name_asc", "name_desc", "item_number_asc", "item_number_desc", "created_at_desc", "updated_at_desc"] as const;
 const MAX_PER_PAGE = 100;
@@ -47,29 +46,6 @@ function matching(store: Store, databaseId: number, words: string[]): SortKey[] 
     words.length > 0 ? ` WHERE ${conditions}` : ""
   }`;
   return store.items.statement(sql).all(databaseId, ...words) as SortKey[];
-}
-
-/** The row form of an item in search results. */
-function summary(store: Store, item: ItemRecord, nowMs: number, origin: string) {
-  const view = itemView(store, item, nowMs, origin);
-  const thumb = (view.images.find((i) => i.primary) ?? view.images[0])?.thumb_url ?? null;
-  return {
-    id: view.id,
-    name: view.name,
-    sub_text: view.sub_text,
-    item_tag: view.item_tag,
-    category: view.category ? { id: view.category.id, name: view.category.name, ...(view.category.icon ? { icon: view.category.icon } : {}) } : null,
-    primary_image_thumb_url: thumb,
-    warranty_status: view.warranty_status,
-    effective_warranty_expires_on: view.effective_warranty_expires_on,
-    status: view.status,
-    location: view.location,
-    condition: view.condition,
-    owner: view.owner,
-    assignee: view.assignee,
-    tags: view.tags.map((t) => ({ id: t.id, name: t.name })),
-    created_at: view.created_at,
-  };
 }
 
 // The ordered matches of the last search, so that paging through one query filters and sorts once.
@@ -125,7 +101,7 @@ function search(ctx: Context) {
   const nowMs = ctx.service.now();
   const ids = orderedMatches(store, database.id, words, filters, sort, nowMs);
   // Only the rows of the page shown are built.
-  const items = ids.slice((page - 1) * perPage, page * perPage).map((id) => summary(store, itemById(store, id)!, nowMs, ctx.service.authOrigin()));
+  const items = pageSummaries(store, ids.slice((page - 1) * perPage, page * perPage), nowMs, ctx.service.authOrigin());
   return { items, page, per_page: perPage, total_count: ids.length };
 }
 
