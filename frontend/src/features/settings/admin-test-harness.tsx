@@ -31,6 +31,7 @@ export function renderAdminPage(page: ReactNode, database: Database = DATABASE) 
         element: <Outlet context={{ database, openAddItem: () => {} }} />,
         children: [{ path: "settings/page", element: page }],
       },
+      { path: "/databases", element: <p>database list</p> },
     ],
     `/databases/${database.id}/settings/page`,
   );
