@@ -240,46 +240,59 @@ function readFilter(
 /** What a filter reads of one item: every value the field has (a list for tags, warranties and the like). */
 export type FieldValues = (string | number)[];
 
-/** Whether a field's values satisfy a checked filter. */
+const blank = (value: string | number) => typeof value === "string" && value.trim() === "";
+
+/** A value in the form the filter's type compares, or undefined when it can't take part. */
+function comparable(type: Filter["type"], value: string | number): string | number | undefined {
+  if (type === "number") {
+    const number = typeof value === "number" ? value : DECIMAL.test(value.trim()) ? Number(value) : NaN;
+    return Number.isNaN(number) ? undefined : number;
+  }
+  if (type === "date") return typeof value === "string" && isRealDate(value) ? value : undefined;
+  if (type === "string") return String(value).toLowerCase();
+  return value;
+}
+
+function holds(filter: Filter, value: string | number): boolean {
+  const { operator, values } = filter;
+  const one = values[0];
+  switch (operator) {
+    case "contains":
+      return String(value).includes(String(one));
+    case "equals":
+      return value === one;
+    case "in":
+      return values.includes(value);
+    case "gte":
+      return one !== null && one !== undefined && value >= one;
+    case "lte":
+      return one !== null && one !== undefined && value <= one;
+    case "between": {
+      const [from, to] = values;
+      return (from === null || from === undefined || value >= from) && (to === null || to === undefined || value <= to);
+    }
+    default:
+      return false;
+  }
+}
+
+/** Whether a field's values satisfy a checked filter. Runs once per item and filter, so it builds no lists. */
 export function matches(filter: Filter, raw: FieldValues): boolean {
   const { operator, type, values } = filter;
   // Blank texts count as no value.
-  const present = raw.filter((value) => !(typeof value === "string" && value.trim() === ""));
-  if (operator === "is_empty") return present.length === 0;
-  if (operator === "is_not_empty") return present.length > 0;
+  if (operator === "is_empty" || operator === "is_not_empty") {
+    const present = raw.some((value) => !blank(value));
+    return operator === "is_not_empty" ? present : !present;
+  }
   if (type === "boolean") {
     // `false` holds for everything that is not "true", blank included.
-    const isTrue = present.some((value) => value === "true");
+    const isTrue = raw.includes("true");
     return values[0] === "true" ? isTrue : !isTrue;
   }
-  const comparable = present.flatMap((value) => {
-    if (type === "number") {
-      const number = typeof value === "number" ? value : DECIMAL.test(value.trim()) ? Number(value) : NaN;
-      return Number.isNaN(number) ? [] : [number];
-    }
-    if (type === "date") return typeof value === "string" && isRealDate(value) ? [value] : [];
-    if (type === "string") return [String(value).toLowerCase()];
-    return [value];
-  });
-  const one = values[0];
-  return comparable.some((value) => {
-    switch (operator) {
-      case "contains":
-        return String(value).includes(String(one));
-      case "equals":
-        return value === one;
-      case "in":
-        return values.includes(value);
-      case "gte":
-        return one !== null && one !== undefined && value >= one;
-      case "lte":
-        return one !== null && one !== undefined && value <= one;
-      case "between": {
-        const [from, to] = values;
-        return (from === null || from === undefined || value >= from) && (to === null || to === undefined || value <= to);
-      }
-      default:
-        return false;
-    }
-  });
+  for (const value of raw) {
+    if (blank(value)) continue;
+    const form = comparable(type, value);
+    if (form !== undefined && holds(filter, form)) return true;
+  }
+  return false;
 }
