@@ -1,3 +1,4 @@
+import { ownValue } from "@/lib/own-value";
 import {
   Armchair,
   Bike,
@@ -103,11 +104,9 @@ const byId: Record<string, LucideIcon> = {
 /** The icon used when there is no category or no entry for it. */
 export const DEFAULT_CATEGORY_ICON: LucideIcon = Package;
 
-const own = (table: Record<string, LucideIcon>, key: string | null | undefined) =>
-  key != null && Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 
 /** The icon of a category: its `icon` override first, then the one of its id, else the box. */
 export function categoryIcon(category: CategoryLike | null | undefined): LucideIcon {
   if (!category) return DEFAULT_CATEGORY_ICON;
-  return own(byIcon, category.icon) ?? own(byId, category.id) ?? DEFAULT_CATEGORY_ICON;
+  return ownValue(byIcon, category.icon) ?? ownValue(byId, category.id) ?? DEFAULT_CATEGORY_ICON;
 }

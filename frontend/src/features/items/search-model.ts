@@ -1,6 +1,7 @@
 // The structured item search as the web UI builds it: the normal form of a query, the catalogue of
 // filterable fields, the operators of each field type, lookup options and the text of a filter chip.
 // The service evaluates the filters; nothing here does.
+import { ownValue } from "@/lib/own-value";
 import type {
   FilterCondition,
   ItemSearchContext,
@@ -34,10 +35,8 @@ export const OPERATOR_LABELS: Record<string, string> = {
   is_not_empty: "is not empty",
 };
 
-const own = <T>(table: Record<string, T>, key: string): T | undefined =>
-  Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
 
-export const operatorLabel = (operator: string): string => own(OPERATOR_LABELS, operator) ?? operator;
+export const operatorLabel = (operator: string): string => ownValue(OPERATOR_LABELS, operator) ?? operator;
 
 /** A filter as the service receives it: only the members that carry something, in a fixed order. */
 export function normalizeFilterCondition(filter: FilterCondition): FilterCondition {
@@ -176,7 +175,7 @@ const STRING_OPERATORS = ["contains", "equals", "in", "is_empty", "is_not_empty"
 
 /** The operators of a field's type with their labels; the first is the default of a new filter. */
 export function operatorsForFieldType(option: Pick<FieldOption, "type">): { value: string; label: string }[] {
-  const operators = own(OPERATORS_BY_TYPE, option.type) ?? STRING_OPERATORS;
+  const operators = ownValue(OPERATORS_BY_TYPE, option.type) ?? STRING_OPERATORS;
   return operators.map((value) => ({ value, label: operatorLabel(value) }));
 }
 

@@ -1,3 +1,4 @@
+import { ownValue } from "@/lib/own-value";
 import { fileExtension } from "./validation";
 
 const PASTE_IMAGE_EXTENSIONS = ["jpg", "jpeg", "png", "gif", "webp", "heic", "heif", "svg"];
@@ -23,7 +24,7 @@ function isImageFile(file: File): boolean {
 function normalise(file: File, position: number, fallbackType = ""): File {
   const type = file.type || fallbackType || "image/png";
   const trimmed = file.name.trim();
-  const name = trimmed !== "" ? trimmed : `pasted-image-${position + 1}.${EXTENSION_FOR_TYPE[file.type || fallbackType] ?? "png"}`;
+  const name = trimmed !== "" ? trimmed : `pasted-image-${position + 1}.${ownValue(EXTENSION_FOR_TYPE, file.type || fallbackType) ?? "png"}`;
   if (name === file.name && type === file.type) return file;
   return new File([file], name, { type, lastModified: file.lastModified });
 }

@@ -1,3 +1,4 @@
+import { ownValue } from "@/lib/own-value";
 import type { Item } from "@/api";
 
 export interface DetailsFields {
@@ -24,7 +25,7 @@ export function detailsBody(item: Pick<Item, "category">, fields: DetailsFields)
     name: fields.name.trim(),
     properties: (item.category?.fields ?? []).map((field) => ({
       key: field.name,
-      value: trimmedOrNull(fields.values[field.name] ?? ""),
+      value: trimmedOrNull(ownValue(fields.values, field.name) ?? ""),
     })),
     tags: fields.tagNames,
     notes: trimmedOrNull(fields.notes),

@@ -5,6 +5,7 @@ import { CategoryFieldInput } from "@/components/inputs/category-field-input";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { ownValue } from "@/lib/own-value";
 import { Textarea } from "./textarea";
 import { detailsBody, detailsFieldsOf, type DetailsFields } from "./details-body";
 import type { ItemEditorProps } from "./editor-props";
@@ -65,8 +66,8 @@ export function EditDetailsDrawer({ item, open, onClose, onSaved }: ItemEditorPr
             <CategoryFieldInput
               key={field.name}
               field={field}
-              value={fields.values[field.name] ?? ""}
-              suggestedValues={values.data?.[field.name] ?? []}
+              value={ownValue(fields.values, field.name) ?? ""}
+              suggestedValues={(values.data && ownValue(values.data, field.name)) ?? []}
               onChange={(value) => set({ values: { ...fields.values, [field.name]: value } })}
             />
           ))}

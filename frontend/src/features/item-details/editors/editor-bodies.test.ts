@@ -27,6 +27,17 @@ describe("details body", () => {
     });
   });
 
+  it("reads field names such as constructor and __proto__ as blank, not as inherited members", () => {
+    const item = testItem({ properties: [] });
+    const category = { ...item.category!, fields: ["constructor", "__proto__", "toString"].map((name) => ({ ...item.category!.fields[0]!, name })) };
+    const withFields = { ...item, category };
+    expect(detailsBody(withFields, detailsFieldsOf(withFields)).properties).toEqual([
+      { key: "constructor", value: null },
+      { key: "__proto__", value: null },
+      { key: "toString", value: null },
+    ]);
+  });
+
   it("sends an empty property list without a category", () => {
     const item = testItem({ category: null, properties: [{ key: "a", value: "b" }] });
     expect(detailsBody(item, detailsFieldsOf(item)).properties).toEqual([]);
