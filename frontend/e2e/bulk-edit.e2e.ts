@@ -51,7 +51,7 @@ describe("bulk edit", () => {
     await page.keyboard.press("Enter");
 
     // Removing a tag that is also added is refused before anything is sent.
-    await page.keyboard.press("Tab");
+    await drawer.getByRole("combobox", { name: "Remove tags" }).click();
     await page.keyboard.type("favourite");
     await page.keyboard.press("Enter");
     await drawer.getByText("A tag cannot be added and removed in the same bulk update.").waitFor();
