@@ -86,13 +86,18 @@ const FIVE_FILTERS = [
   { field: "property", category_id: "book", key: "pages", operator: "gte", value: "200" },
 ];
 
+const freshFilters = (i) =>
+  FIVE_FILTERS.map((filter) => (filter.field === "created_at" ? { ...filter, value: `2023-01-${String(1 + (i % 28)).padStart(2, "0")}` } : filter));
+
 /** CPU milliseconds (user + system) a process has used, from /proc. */
 function cpuMs(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
 }
 
-async function serviceSearch(service, pid) {
+// The same query page after page (what the pager sends), or with `fresh` a different one each time
+// (the created_at bound moves a day), so nothing of the previous answer can be reused.
+async function serviceSearch(service, pid, fresh = false) {
   const token = await desktopToken(service);
   const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
   const databases = (await (await fetch(`${service}/api/v1/databases`, { headers })).json()).databases;
@@ -105,7 +110,7 @@ async function serviceSearch(service, pid) {
     const answer = await fetch(`${service}/api/v1/databases/${archive}/items/search`, {
       method: "POST",
       headers,
-      body: JSON.stringify({ query: { text: "", filters: FIVE_FILTERS, sort: "name_asc", page: 1 + (i % 5), per_page: 50 } }),
+      body: JSON.stringify({ query: { text: "", filters: fresh ? freshFilters(i) : FIVE_FILTERS, sort: "name_asc", page: 1 + (i % 5), per_page: 50 } }),
     });
     const body = await answer.json();
     if (!answer.ok) throw new Error(JSON.stringify(body));
@@ -138,6 +143,9 @@ async function main() {
     const { archive, times, cpuPerSearch } = await serviceSearch(service.url, service.pid);
     report("1. service search, five filters over 5,000 items", times, "median <= 30 ms");
     console.log(`   service CPU time per search: ${cpuPerSearch.toFixed(1)} ms`);
+    const fresh = await serviceSearch(service.url, service.pid, true);
+    report("   the same, a different query each time", fresh.times, "—");
+    console.log(`   service CPU time per search: ${fresh.cpuPerSearch.toFixed(1)} ms`);
 
     const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
     const page = await context.newPage();
