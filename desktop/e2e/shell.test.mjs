@@ -85,6 +85,7 @@ after(async () => {
   await session?.stop();
   watcher?.kill();
   server?.close();
+  server?.closeAllConnections();
   // The app's processes may still be writing caches as they end.
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10 });
 });

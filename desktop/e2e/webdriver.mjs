@@ -107,6 +107,7 @@ export class Session {
   }
 
   async stop() {
+    const app = await this.appPid().catch(() => "");
     try {
       await request(this.base, "DELETE", `/session/${this.id}`);
     } catch {
@@ -114,6 +115,14 @@ export class Session {
     }
     this.driver.kill("SIGTERM");
     await new Promise((resolve) => this.driver.once("exit", resolve));
+    // An app the driver left running would keep the test's output open, and the test with it.
+    if (app) {
+      try {
+        process.kill(Number(app), "SIGKILL");
+      } catch {
+        // Ended with its driver.
+      }
+    }
   }
 }
 

@@ -55,13 +55,13 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer da
   state->impl = &impl;
   state->opened_by_page = true;
   state->window.label = text::format("window-{}", ++impl.opened_windows);
-  // Its own content manager: the opener's carries the bridge.
+  // Its own content manager: the opener's carries the bridge. Automation control comes with the
+  // related view.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   state->content = content;
-  WebKitWebView* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager", content, "settings",
-                   webkit_web_view_get_settings(opener), "is-controlled-by-automation",
-                   impl.options.automation ? TRUE : FALSE, nullptr));
+  WebKitWebView* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
+                                   content, "settings", webkit_web_view_get_settings(opener), nullptr));
   g_object_unref(content);
   state->window.web_view = view;
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
