@@ -1,0 +1,318 @@
+// The item details page inside the real app under Xvfb, through WebKitWebDriver, against the local
+// service: images chosen through the editor's hidden file input and shown from the service on the
+// app's own page, a file drop outside every drop zone, a document link handed to the system browser,
+// a date typed into the date picker, and `l` back to the list with the item's link focused again.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { deflateSync } from "node:zlib";
+
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+
+const app = process.env.TROVENA_APP;
+const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
+
+let session;
+let home;
+let opened;
+let service;
+let serviceUrl;
+
+/** A small valid PNG of one colour. */
+function png(width, height, rgb) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+const PDF = Buffer.from("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n", "latin1");
+
+// The user's browser: records every address it is asked to open, and for the service's sign-in page
+// submits the form as Ada and follows the redirect back to the app's loopback listener.
+function browserScript() {
+  return `#!${process.execPath}
+const { appendFileSync } = require("node:fs");
+const url = process.argv[2];
+appendFileSync(${JSON.stringify(opened)}, url + "\\n");
+if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", "ada@example.test");
+  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
+})();
+`;
+}
+
+async function startService(data) {
+  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--now", "2025-06-15", "--quiet", "--data", data];
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
+    const onData = (chunk) => {
+      output += chunk;
+      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (ready) {
+        clearTimeout(timer);
+        resolve(ready[1]);
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
+  });
+  return { child, url };
+}
+
+before(async () => {
+  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
+  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
+  home = mkdtempSync(join(tmpdir(), "trovena-e2e-details-"));
+  opened = join(home, "opened.txt");
+  writeFileSync(opened, "");
+  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
+  const browser = join(home, "browser.cjs");
+  writeFileSync(browser, browserScript());
+  chmodSync(browser, 0o755);
+  const configDir = join(home, "config", "io.trovena.desktop");
+  mkdirSync(configDir, { recursive: true });
+  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
+  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC" }) });
+  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
+    what: "the page and its bridge",
+  });
+});
+
+after(async () => {
+  const pid = await session?.appPid().catch(() => undefined);
+  await session?.stop();
+  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
+  if (service && service.exitCode === null) {
+    const exited = new Promise((resolve) => service.once("exit", resolve));
+    service.kill("SIGTERM");
+    await exited;
+  }
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+});
+
+const path = () => session.execute("return location.pathname;");
+const elementId = (element) => Object.values(element)[0];
+
+/** The first element matching the XPath, once there is one. */
+async function find(xpath, what = xpath) {
+  return until(
+    async () => {
+      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+      return found.length > 0 && found[0];
+    },
+    { what },
+  );
+}
+
+async function click(xpath, what) {
+  await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
+}
+
+async function focusWindow() {
+  const pid = await session.appPid();
+  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
+  await xdotool("windowfocus", "--sync", id);
+}
+
+const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
+const type = (text) => xdotool("type", "--delay", "40", text);
+
+/** A single key of the page, pressed with nothing focused. */
+async function pageKey(name) {
+  await focusWindow();
+  await session.execute("document.activeElement?.blur();");
+  await key(name);
+}
+
+const drawer = (title) => `//*[@role='dialog' and .//*[normalize-space()=${JSON.stringify(title)}]]`;
+const button = (name) => `//button[normalize-space()=${JSON.stringify(name)}]`;
+const tile = (name) => `//li[@aria-label=${JSON.stringify(name)}]`;
+
+async function seeFlash(title) {
+  const toast = `//*[@data-slot='flash-toast' and contains(., ${JSON.stringify(title)})]`;
+  const dismiss = await find(`${toast}//button[@aria-label='Dismiss']`, `the flash "${title}"`);
+  // It may have timed out on its own in the meantime.
+  await session.command("POST", `/element/${elementId(dismiss)}/click`, {}).catch(() => {});
+  await until(async () => (await session.command("POST", "/elements", { using: "xpath", value: toast })).length === 0, {
+    what: `the flash "${title}" to go`,
+  });
+}
+
+async function closedDrawer(title) {
+  await until(async () => (await session.command("POST", "/elements", { using: "xpath", value: drawer(title) })).length === 0, {
+    what: `the drawer "${title}" to close`,
+  });
+}
+
+/** Chooses files through an editor's hidden file input, as the file chooser would. */
+async function chooseFiles(inputId, files) {
+  const paths = files.map(([name, bytes]) => {
+    const file = join(home, name);
+    writeFileSync(file, bytes);
+    return file;
+  });
+  const input = await find(`//input[@id=${JSON.stringify(inputId)}]`, `the file input ${inputId}`);
+  await session.command("POST", `/element/${elementId(input)}/value`, { text: paths.join("\n") });
+}
+
+async function servedCalls(name) {
+  const served = await session.invoke("shell:served_calls", {});
+  assert.equal(served.ok, true);
+  return served.value.filter((call) => call.name === name).map((call) => call.args);
+}
+
+describe("the item details page in the desktop app", () => {
+  let list;
+  let details;
+  let itemId;
+
+  test("opens Lighthouse from the items page", async () => {
+    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
+    await click(button("Sign in with browser"), "the sign-in button");
+    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
+    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
+    list = `${await path()}/items`;
+    await focusWindow();
+    await key("ctrl+2");
+    await until(async () => (await path()) === list, { what: "the items page" });
+    const link = await find("//a[@data-item-id and contains(., 'Lighthouse')]", "Lighthouse's link");
+    itemId = await session.command("GET", `/element/${elementId(link)}/attribute/data-item-id`);
+    await session.command("POST", `/element/${elementId(link)}/click`, {});
+    details = `${list}/${itemId}`;
+    await until(async () => (await path()) === details, { what: "the details page" });
+    await find("//h1[normalize-space()='Lighthouse']", "the item's heading");
+  });
+
+  test("uploads images chosen through the hidden file input and shows the primary one from the service", async () => {
+    await pageKey("m");
+    await find(drawer("Edit images"), "the images editor");
+    await chooseFiles("item-images-upload", [
+      ["front.png", png(40, 30, [200, 40, 40])],
+      ["back.png", png(24, 24, [40, 40, 200])],
+    ]);
+    for (const name of ["front.png", "back.png"]) await find(`${tile(name)}//button[normalize-space()='Make primary']`, `the uploaded tile ${name}`);
+    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the uploads to finish" });
+    await click(`${tile("back.png")}//button[normalize-space()='Make primary']`, "back.png's Make primary");
+    await click(`${drawer("Edit images")}${button("Save changes")}`, "Save changes");
+    await seeFlash("Updated images");
+    await closedDrawer("Edit images");
+    const hero = await until(
+      () =>
+        session.execute(`const img = document.querySelector("[aria-label='View larger image'] img[data-slot=ambient-photo]");
+          return img && img.complete && img.naturalWidth > 0 ? { src: img.src, width: img.naturalWidth } : false;`),
+      { what: "the primary image to load", timeout: 30000 },
+    );
+    assert.equal(hero.width, 24);
+    const port = new URL(serviceUrl).port;
+    assert.match(hero.src, new RegExp(`^http://(127\\.0\\.0\\.1|localhost):${port}/files/.+/back\\.png$`));
+    // The page itself stays on the app's own scheme.
+    assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
+  });
+
+  test("a file dropped outside every drop zone leaves the page where it is", async () => {
+    const outcome = await session.execute(`const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array([1, 2, 3])], "stray.png", { type: "image/png" }));
+      const over = new DragEvent("dragover", { dataTransfer: data, bubbles: true, cancelable: true });
+      const drop = new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true });
+      const target = document.querySelector("h1");
+      target.dispatchEvent(over);
+      target.dispatchEvent(drop);
+      return { over: over.defaultPrevented, drop: drop.defaultPrevented };`);
+    // Refused, the web view does not open the file in place of the app.
+    assert.deepEqual(outcome, { over: true, drop: true });
+    assert.equal(await path(), details);
+    assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
+    assert.equal((await session.command("POST", "/elements", { using: "css selector", value: "[role=dialog]" })).length, 0);
+  });
+
+  test("a document's link goes to the system browser, and its address downloads without a token", async () => {
+    await pageKey("u");
+    await find(drawer("Edit documents"), "the documents editor");
+    await chooseFiles("item-documents-upload", [["manual.pdf", PDF]]);
+    await find(`${tile("manual.pdf")}//*[contains(., 'MiB')]`, "the uploaded document");
+    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the upload to finish" });
+    await click(`${drawer("Edit documents")}${button("Save changes")}`, "Save changes");
+    await seeFlash("Updated documents");
+    await closedDrawer("Edit documents");
+
+    const link = await find("//*[@role='region' and .//h2[normalize-space()='Documents'] or @role='region' and .//*[normalize-space()='Documents']]//a[contains(., 'manual.pdf')]", "the document's link");
+    const href = await session.command("GET", `/element/${elementId(link)}/attribute/href`);
+    assert.match(href, /^http:\/\//);
+    await session.command("POST", `/element/${elementId(link)}/click`, {});
+    await until(() => readFileSync(opened, "utf8").split("\n").includes(href), { what: "the browser to get the link" });
+    assert.deepEqual((await servedCalls("shell:open_url")).at(-1), { url: href });
+    assert.equal(await path(), details);
+    assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
+
+    // What the browser opens: no session, no token, just the file.
+    const served = await fetch(href);
+    assert.equal(served.status, 200);
+    assert.equal(served.headers.get("content-type"), "application/pdf");
+    assert.deepEqual(Buffer.from(await served.arrayBuffer()), PDF);
+  });
+
+  test("takes a date typed into the date picker's field", async () => {
+    await pageKey("a");
+    const editor = drawer("Edit acquisition");
+    await find(editor, "the acquisition editor");
+    await click(`${editor}//button[@id='acquisition-date-edit']`, "the date picker");
+    await until(() => session.execute("return document.activeElement?.getAttribute('aria-label') === 'Date';"), { what: "the calendar's date field" });
+    await type("2024-03-09");
+    await key("Return");
+    await until(() => session.execute("return document.querySelector('[aria-label=\"Choose date\"]') === null;"), { what: "the calendar to close" });
+    await click(`${editor}${button("Save changes")}`, "Save changes");
+    await seeFlash("Updated acquisition");
+    await closedDrawer("Edit acquisition");
+    const shown = await session.execute(`const format = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric" });
+      return format.format(new Date(2024, 2, 9));`);
+    await find(`//*[@role='region' and .//*[normalize-space()='Acquisition']]//*[normalize-space()=${JSON.stringify(shown)}]`, "the acquisition date");
+  });
+
+  test("`l` goes back to the list with the item's link focused again", async () => {
+    await pageKey("l");
+    await until(async () => (await path()) === list, { what: "the items page" });
+    await until(() => session.execute("return document.activeElement?.getAttribute('data-item-id');").then((id) => id === String(itemId)), {
+      what: "the focus on Lighthouse's link",
+    });
+  });
+});
