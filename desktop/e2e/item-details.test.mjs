@@ -275,7 +275,7 @@ describe("the item details page in the desktop app", () => {
     await seeFlash("Updated documents");
     await closedDrawer("Edit documents");
 
-    const link = await find("//*[@role='region' and .//h2[normalize-space()='Documents'] or @role='region' and .//*[normalize-space()='Documents']]//a[contains(., 'manual.pdf')]", "the document's link");
+    const link = await find("//*[@role='region' and .//*[normalize-space()='Documents']]//a[contains(., 'manual.pdf')]", "the document's link");
     const href = await session.command("GET", `/element/${elementId(link)}/attribute/href`);
     assert.match(href, /^http:\/\//);
     await session.command("POST", `/element/${elementId(link)}/click`, {});
@@ -291,12 +291,24 @@ describe("the item details page in the desktop app", () => {
     assert.deepEqual(Buffer.from(await served.arrayBuffer()), PDF);
   });
 
+  test("`l` goes back to the list with the item's link focused again", async () => {
+    await pageKey("l");
+    await until(async () => (await path()) === list, { what: "the items page" });
+    await until(() => session.execute("return document.activeElement?.getAttribute('data-item-id');").then((id) => id === String(itemId)), {
+      what: "the focus on Lighthouse's link",
+    });
+  });
+
   test("takes a date typed into the date picker's field", async () => {
+    const link = await find("//a[@data-item-id and contains(., 'The Left Hand of Darkness')]", "the book's link");
+    await session.command("POST", `/element/${elementId(link)}/click`, {});
+    await find("//h1[normalize-space()='The Left Hand of Darkness']", "the book's heading");
     await pageKey("a");
     const editor = drawer("Edit acquisition");
     await find(editor, "the acquisition editor");
     await click(`${editor}//button[@id='acquisition-date-edit']`, "the date picker");
     await until(() => session.execute("return document.activeElement?.getAttribute('aria-label') === 'Date';"), { what: "the calendar's date field" });
+    await key("ctrl+a");
     await type("2024-03-09");
     await key("Return");
     await until(() => session.execute("return document.querySelector('[aria-label=\"Choose date\"]') === null;"), { what: "the calendar to close" });
@@ -306,13 +318,5 @@ describe("the item details page in the desktop app", () => {
     const shown = await session.execute(`const format = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric" });
       return format.format(new Date(2024, 2, 9));`);
     await find(`//*[@role='region' and .//*[normalize-space()='Acquisition']]//*[normalize-space()=${JSON.stringify(shown)}]`, "the acquisition date");
-  });
-
-  test("`l` goes back to the list with the item's link focused again", async () => {
-    await pageKey("l");
-    await until(async () => (await path()) === list, { what: "the items page" });
-    await until(() => session.execute("return document.activeElement?.getAttribute('data-item-id');").then((id) => id === String(itemId)), {
-      what: "the focus on Lighthouse's link",
-    });
   });
 });
