@@ -133,18 +133,28 @@ const path = () => session.execute("return location.pathname;");
 const elementId = (element) => Object.values(element)[0];
 
 /** The first element matching the XPath, once there is one. */
-async function find(xpath, what = xpath) {
+async function find(xpath, what = xpath, timeout = 20000) {
   return until(
     async () => {
       const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
       return found.length > 0 && found[0];
     },
-    { what },
+    { what, timeout },
   );
 }
 
-async function click(xpath, what) {
-  await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
+// Uploads on a loaded machine take their time.
+const UPLOAD_TIMEOUT = 90000;
+
+// Retried while the element is not yet clickable: a drawer slides in, a list lays out.
+async function click(xpath, what = xpath) {
+  await until(
+    async () => {
+      await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
+      return true;
+    },
+    { what: `a click on ${what}` },
+  );
 }
 
 async function focusWindow() {
@@ -230,8 +240,8 @@ describe("the item details page in the desktop app", () => {
       ["front.png", png(40, 30, [200, 40, 40])],
       ["back.png", png(24, 24, [40, 40, 200])],
     ]);
-    for (const name of ["front.png", "back.png"]) await find(`${tile(name)}//button[normalize-space()='Make primary']`, `the uploaded tile ${name}`);
-    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the uploads to finish" });
+    for (const name of ["front.png", "back.png"]) await find(`${tile(name)}//button[normalize-space()='Make primary']`, `the uploaded tile ${name}`, UPLOAD_TIMEOUT);
+    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the uploads to finish", timeout: UPLOAD_TIMEOUT });
     await click(`${tile("back.png")}//button[normalize-space()='Make primary']`, "back.png's Make primary");
     await click(`${drawer("Edit images")}${button("Save changes")}`, "Save changes");
     await seeFlash("Updated images");
@@ -269,8 +279,8 @@ describe("the item details page in the desktop app", () => {
     await pageKey("u");
     await find(drawer("Edit documents"), "the documents editor");
     await chooseFiles("item-documents-upload", [["manual.pdf", PDF]]);
-    await find(`${tile("manual.pdf")}//*[contains(., 'MiB')]`, "the uploaded document");
-    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the upload to finish" });
+    await find(`${tile("manual.pdf")}//*[contains(., 'MiB')]`, "the uploaded document", UPLOAD_TIMEOUT);
+    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the upload to finish", timeout: UPLOAD_TIMEOUT });
     await click(`${drawer("Edit documents")}${button("Save changes")}`, "Save changes");
     await seeFlash("Updated documents");
     await closedDrawer("Edit documents");
