@@ -116,6 +116,20 @@ async function click(xpath, what) {
   await session.command("POST", `/element/${idOf(await find(xpath, what))}/click`, {});
 }
 
+// The account menu's module loads just after the shell's first screen; on a busy machine a click
+// that comes before it may open nothing, so the trigger is pressed again until the menu is there.
+async function openAccountMenu() {
+  const menuOpen = () => session.execute("return document.querySelector(\"[role='menu']\") !== null;");
+  await until(
+    async () => {
+      if (await menuOpen()) return true;
+      await click("//button[@aria-label='Account menu']", "the account menu");
+      return until(menuOpen, { what: "the account menu", timeout: 3000 }).catch(() => false);
+    },
+    { what: "the account menu to open", timeout: 40000 },
+  );
+}
+
 async function type(xpath, text) {
   await session.command("POST", `/element/${idOf(await find(xpath))}/value`, { text });
 }
@@ -151,7 +165,7 @@ describe("label printing in the desktop app", () => {
     await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
     await click("//a[contains(., \"Ada's home\")]", "Ada's database");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
-    await click("//button[@aria-label='Account menu']", "the account menu");
+    await openAccountMenu();
     await click("//*[@role='menuitem' and normalize-space()='Local printers']", "the Local printers entry");
     await until(async () => (await path()) === "/desktop/printing", { what: "the printers page" });
     await find("//select[@aria-label='Local queue' and not(@disabled)]", "the queue picker");
