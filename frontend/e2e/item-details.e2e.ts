@@ -176,7 +176,7 @@ describe("the item details page in Chromium", () => {
     expect(await hero.getAttribute("src")).toMatch(new RegExp(`^${site.api.replace("localhost", "(localhost|127\\.0\\.0\\.1)")}/files/.+/back\\.png$`.replace(/\//g, "\\/")));
   }, 180_000);
 
-  // Fails intermittently on a clean full run (the dialog or hero button is not found in time): off until the cause is found.
+  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
   it.skip("opens the lightbox at the primary image; the arrows wrap and Escape closes only the lightbox", async () => {
     await openItem("Lighthouse");
     await page.getByRole("button", { name: "View larger image" }).click();
@@ -308,7 +308,7 @@ describe("the item details page in Chromium", () => {
     await identifiers.waitFor({ state: "detached" });
   });
 
-  // Fails intermittently on a clean full run (the dialog or hero button is not found in time): off until the cause is found.
+  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
   it.skip("duplicates and deletes with their flashes, and `l` goes back to the list", async () => {
     await openItem("Espresso machine");
     await page.getByRole("button", { name: "Options", exact: true }).click();
