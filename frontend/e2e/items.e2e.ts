@@ -281,10 +281,15 @@ describe("the items page", () => {
     await page.keyboard.press("Enter");
     await drawer.getByRole("button", { name: /Value/ }).click();
     const calendar = page.getByRole("dialog", { name: "Choose date" });
-    await page.keyboard.type("2023-11-14");
-    await page.keyboard.press("Escape");
-    await calendar.waitFor({ state: "detached" });
-    await drawer.waitFor();
+    // Keys typed at once after the click land in the date field; Escape drops them with the calendar.
+    for (let round = 0; round < 6; round++) {
+      if (round > 0) await drawer.getByRole("button", { name: /Value/ }).click();
+      await page.keyboard.type("2023-11-14");
+      expect(await page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.value)).toBe("2023-11-14");
+      await page.keyboard.press("Escape");
+      await calendar.waitFor({ state: "detached" });
+      await drawer.waitFor();
+    }
     await drawer.getByRole("button", { name: /Value/ }).click();
     await page.keyboard.type("2023-11-1");
     await page.keyboard.press("Enter");

@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
@@ -71,8 +71,9 @@ export function DatePicker({
     return () => document.removeEventListener("pointerdown", onPointerDown, true);
   }, [open]);
 
-  // Each opening starts from the value: text typed and left unapplied last time is dropped.
-  useEffect(() => {
+  // Each opening starts from the value: text typed and left unapplied last time is dropped. The field
+  // takes the focus before the browser handles another event, so keys typed at once are not lost.
+  useLayoutEffect(() => {
     if (!open) return;
     setTyped(value);
     typedRef.current?.focus();
