@@ -85,6 +85,14 @@ export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: Accou
     if (Popup && hadFocus.current) box.current?.querySelector("button")?.focus();
   }, [Popup]);
 
+  const requestOpen = () => {
+    setOpenFirst(true);
+    loadAccountMenu().then(
+      (loaded) => setPopup(() => loaded),
+      () => {},
+    );
+  };
+
   if (Popup) {
     return (
       <span ref={box} className="contents">
@@ -106,7 +114,11 @@ export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: Accou
         aria-expanded={false}
         onFocus={() => (hadFocus.current = true)}
         onBlur={() => (hadFocus.current = false)}
-        onClick={() => setOpenFirst(true)}
+        // The real trigger opens on the press, and that press may be the stand-in's while the
+        // release lands on the real one that replaced it: both are a request to open. A click
+        // also comes from Enter and Space. Either starts the loading again if it failed.
+        onMouseDown={(event) => event.button === 0 && requestOpen()}
+        onClick={requestOpen}
       />
     </span>
   );
