@@ -116,18 +116,9 @@ async function click(xpath, what) {
   await session.command("POST", `/element/${idOf(await find(xpath, what))}/click`, {});
 }
 
-// The account menu's module loads just after the shell's first screen; on a busy machine a click
-// that comes before it may open nothing, so the trigger is pressed again until the menu is there.
 async function openAccountMenu() {
-  const menuOpen = () => session.execute("return document.querySelector(\"[role='menu']\") !== null;");
-  await until(
-    async () => {
-      if (await menuOpen()) return true;
-      await click("//button[@aria-label='Account menu']", "the account menu");
-      return until(menuOpen, { what: "the account menu", timeout: 3000 }).catch(() => false);
-    },
-    { what: "the account menu to open", timeout: 40000 },
-  );
+  await click("//button[@aria-label='Account menu']", "the account menu");
+  await find("//*[@role='menu']", "the account menu's entries");
 }
 
 async function type(xpath, text) {
@@ -250,20 +241,34 @@ describe("label printing in the desktop app", () => {
     await click(button("Print"));
     const toast = await find(flash("Couldn't print item label"), "the failure flash", 30000);
     const text = await session.command("GET", `/element/${idOf(toast)}/text`);
-    assert.match(text, /Brother_QL-800/);
+    assert.match(text, /System printer "Brother_QL-800" was not found; available printers: .*TrovenaLabels/);
     await dismissFlashes();
     await cups("lpadmin", "-p", QUEUE, "-E", "-v", "file:///dev/null");
   });
 
-  test("Preview PDF opens a second window", async (t) => {
-    // Without the shell's support for windows opened by the page, there is nothing to look at.
-    if (!(await session.execute("const w = window.open('about:blank'); if (w) w.close(); return w !== null;"))) {
-      t.skip("the shell gives no window to window.open");
-      return;
-    }
+  test("Preview PDF opens a second window that shows the label's PDF", async () => {
+    const main = await session.command("GET", "/window");
     const before = await session.command("GET", "/window/handles");
     await click(button("Preview PDF"));
-    await until(async () => (await session.command("GET", "/window/handles")).length > before.length, { what: "a second window" });
+    const handles = await until(
+      async () => {
+        const all = await session.command("GET", "/window/handles");
+        return all.length > before.length && all;
+      },
+      { what: "a second window" },
+    );
+    const preview = handles.find((handle) => !before.includes(handle));
+    await session.command("POST", "/window", { handle: preview });
+    await until(async () => (await session.command("GET", "/url")).startsWith("blob:trovena://localhost/"), {
+      what: "the label's blob: URL in the second window",
+      timeout: 30000,
+    });
+    await session.command("DELETE", "/window");
+    await session.command("POST", "/window", { handle: main });
+    await until(async () => (await session.command("GET", "/window/handles")).length === before.length, {
+      what: "the preview window to close",
+    });
     assert.equal(await path(), itemPath);
+    await find("//*[@role='dialog' and .//*[normalize-space()='Print Item Tag']]", "the dialog, still open");
   });
 });
