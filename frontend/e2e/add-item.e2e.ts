@@ -121,11 +121,13 @@ describe("the add-item wizard", () => {
     await wizard(page).waitFor({ state: "detached" });
   });
 
-  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
-  it.skip("chooses with Enter in an open picker list without moving on", async () => {
+  it("chooses with Enter in an open picker list without moving on", async () => {
     const { page } = session;
     await scan(page, "9780441478125");
-    await expect.poll(() => wizard(page).getByLabel("Search or title").inputValue()).toBe("The Left Hand of Darkness");
+    const nameField = wizard(page).getByLabel("Search or title");
+    await expect.poll(() => nameField.inputValue()).toBe("The Left Hand of Darkness");
+    // The field comes back with the lookup's answer and takes the focus at the next frame.
+    await expect.poll(() => nameField.evaluate((input) => input === document.activeElement)).toBe(true);
     await page.keyboard.press("Enter");
     const type = wizard(page).getByRole("combobox", { name: "Acquisition type", exact: true });
     await expect.poll(() => type.evaluate((input) => input === document.activeElement)).toBe(true);
@@ -145,8 +147,7 @@ describe("the add-item wizard", () => {
     await wizard(page).waitFor({ state: "detached" });
   });
 
-  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
-  it.skip("moves through the category grid by its measured columns", async () => {
+  it("moves through the category grid by its measured columns", async () => {
     const { page } = session;
     await page.goto(`/databases/${home}`);
     await page.getByRole("region", { name: "Database summary" }).getByText(/items? tracked/).waitFor();

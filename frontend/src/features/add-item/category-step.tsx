@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { Check, ScanBarcode, Search } from "lucide-react";
 import type { Category } from "@/api";
 import { categoryIcon } from "@/components/inputs/category-icon";
@@ -11,24 +11,12 @@ import { useSoonFocus } from "./use-soon-focus";
 
 const UNMEASURED_COLUMNS = 3;
 
-/** The grid's column count from its computed template, measured again as it resizes. */
-function useGridColumns(grid: React.RefObject<HTMLElement | null>, tileCount: number): number {
-  const [columns, setColumns] = useState(UNMEASURED_COLUMNS);
-  useEffect(() => {
-    const element = grid.current;
-    if (!element) return;
-    const measure = () => {
-      const template = getComputedStyle(element).gridTemplateColumns;
-      const count = template && template !== "none" ? template.trim().split(/\s+/).length : 0;
-      if (count > 0) setColumns(count);
-    };
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [grid, tileCount]);
-  return columns;
+/** The grid's column count from its computed template at this moment: the layout, not a copy of it
+ * kept in state, so a key right after a resize already moves by the new count. */
+function measureGridColumns(element: HTMLElement | null): number {
+  const template = element ? getComputedStyle(element).gridTemplateColumns : "";
+  const count = template && template !== "none" ? template.trim().split(/\s+/).length : 0;
+  return count > 0 ? count : UNMEASURED_COLUMNS;
 }
 
 export interface CategoryStepProps {
@@ -47,7 +35,6 @@ export function CategoryStep({ categories, chosen, onChoose }: CategoryStepProps
 
   const needle = search.trim().toLowerCase();
   const shown = needle === "" ? categories : categories.filter((c) => c.name.toLowerCase().includes(needle));
-  const columns = useGridColumns(gridRef, shown.length);
   const detection = detectBarcode(search);
   const detected = detection ? categories.find((c) => c.id === detection.categoryId) : undefined;
 
@@ -55,6 +42,8 @@ export function CategoryStep({ categories, chosen, onChoose }: CategoryStepProps
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
     // A scanner's closing Enter goes no further than this field; it still chooses, as a typed one does.
     guard(event);
+    const vertical = event.key === "ArrowUp" || event.key === "ArrowDown";
+    const columns = vertical ? measureGridColumns(gridRef.current) : 1;
     const moves: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns };
     if (event.key in moves) {
       event.preventDefault();
