@@ -84,8 +84,23 @@ describe("the account menu before its code has arrived", () => {
     // Opened once: it stays open, and the keys reach it.
     await settled(page);
     expect(await menu(page).count()).toBe(1);
+    expect(await page.evaluate(() => document.activeElement?.closest("[role=menu]") != null)).toBe(true);
     await page.keyboard.press("Escape");
     await menu(page).waitFor({ state: "detached" });
+    await close();
+  });
+
+  it("keeps the focus on the trigger when the real one takes its place, so Enter then opens it", async () => {
+    const { page, release, close } = await pageWithHeldMenu();
+    const trigger = page.getByRole("button", { name: "Account menu" });
+    await trigger.evaluate((el) => el.setAttribute("data-stand-in", ""));
+    await trigger.focus();
+    await release();
+    await page.locator("button[aria-label='Account menu']:not([data-stand-in])").waitFor();
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Account menu");
+    expect(await menu(page).count()).toBe(0);
+    await page.keyboard.press("Enter");
+    await menu(page).getByRole("menuitem", { name: "User settings" }).waitFor();
     await close();
   });
 

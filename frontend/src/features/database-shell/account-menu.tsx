@@ -1,4 +1,4 @@
-import { forwardRef, useEffect, useRef, useState, type ComponentProps } from "react";
+import { forwardRef, useEffect, useLayoutEffect, useRef, useState, type ComponentProps } from "react";
 import { ChevronDown } from "lucide-react";
 import type { Database, User } from "@/api";
 import { useAuth } from "@/auth/auth-provider";
@@ -80,8 +80,9 @@ export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: Accou
     };
   }, [Popup]);
 
-  // The focus the stand-in trigger had moves to the real one that replaces it.
-  useEffect(() => {
+  // The focus the stand-in trigger had moves to the real one that replaces it, before the next
+  // key can reach the page's body.
+  useLayoutEffect(() => {
     if (Popup && hadFocus.current) box.current?.querySelector("button")?.focus();
   }, [Popup]);
 
