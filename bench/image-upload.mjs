@@ -5,7 +5,7 @@
 // A benchmark, not a test: it prints figures and never fails on them.
 //   node bench/image-upload.mjs [--runs N]
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -129,13 +129,17 @@ await page.getByRole("heading", { level: 1 }).waitFor();
 await page.keyboard.press("m");
 await page.getByRole("dialog", { name: "Edit images" }).waitFor();
 
-const file = { name: "large.png", mimeType: "image/png", buffer: pngOfSize(20 * 1024 * 1024) };
+// A file on disk, as a file chooser gives it (a buffer would be built inside the page by script).
+const fileDir = mkdtempSync(join(tmpdir(), "upload-bench-file-"));
+const file = join(fileDir, "large.png");
+writeFileSync(file, pngOfSize(20 * 1024 * 1024));
 const durations = [];
 const gaps = [];
 for (let run = 0; run < Number(values.runs); run++) {
   await page.evaluate(() => {
     window.__longtasks = [];
-    new PerformanceObserver((list) => window.__longtasks.push(...list.getEntries().map((e) => Math.round(e.duration)))).observe({ type: "longtask" });
+    window.__longtaskObserver ??= new PerformanceObserver((list) => window.__longtasks.push(...list.getEntries().map((e) => Math.round(e.duration))));
+    window.__longtaskObserver.observe({ type: "longtask" });
     const input = document.getElementById("item-images-upload");
     window.__upload = new Promise((done) => {
       let started = 0;
@@ -169,3 +173,4 @@ await browser.close();
 site.close();
 service2.stop();
 rmSync(outDir, { recursive: true, force: true });
+rmSync(fileDir, { recursive: true, force: true });

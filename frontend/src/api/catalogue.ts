@@ -1,4 +1,4 @@
-import { apiRequest } from "./client";
+import { apiRequest, type EncodedJson } from "./client";
 import type {
   BulkChanges,
   Category,
@@ -42,6 +42,11 @@ export const uploadsApi = {
     apiRequest<{ upload: Upload }>(`/databases/${db}/uploads`, { method: "POST", body: { file } }),
   createDocument: (db: number, file: UploadFile) =>
     apiRequest<{ upload: Upload }>(`/databases/${db}/document_uploads`, { method: "POST", body: { file } }),
+  /** The same requests with the body `{ file }` already encoded. */
+  createEncoded: (db: number, body: EncodedJson) =>
+    apiRequest<{ upload: Upload }>(`/databases/${db}/uploads`, { method: "POST", body }),
+  createDocumentEncoded: (db: number, body: EncodedJson) =>
+    apiRequest<{ upload: Upload }>(`/databases/${db}/document_uploads`, { method: "POST", body }),
 };
 
 export const itemsApi = {

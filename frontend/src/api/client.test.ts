@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installShellBridge, removeShellBridge } from "@/test/shell-bridge";
 import { recordFetch } from "@/test/fetch-recorder";
-import { apiRequest } from "./client";
+import { apiRequest, EncodedJson } from "./client";
 import { ApiError, ApiNetworkError, errorText, serviceErrorText } from "./errors";
 import { resetOriginStoreForTests } from "./origin";
 import { DEFAULT_BACKEND_ORIGIN } from "./settings";
@@ -96,6 +96,15 @@ describe("apiRequest on the website", () => {
     ]);
   });
 
+  it("sends an encoded JSON body as the blob itself, typed as JSON", async () => {
+    const { fetchStub } = recordFetch(() => new Response(null, { status: 204 }));
+    const text = new Blob(['{"file":{"data":"QQ=="}}']);
+    await apiRequest("/things", { method: "POST", body: new EncodedJson(text) });
+    const init = fetchStub.mock.calls[0]![1]!;
+    expect(init.body).toBe(text);
+    expect(new Headers(init.headers).get("content-type")).toBe("application/json");
+  });
+
   it("turns a rejected fetch into an ApiNetworkError with the browser's message", async () => {
     const failure = new TypeError("Failed to fetch");
     recordFetch(() => {
@@ -139,6 +148,13 @@ describe("apiRequest in the desktop host", () => {
       ["desktop_api_request", { request: { method: "PATCH", path: "/things", body: { properties: { name: "A" } } } }],
       ["desktop_api_request", { request: { method: "GET", path: "/things" } }],
     ]);
+  });
+
+  it("hands the host an encoded JSON body as the JSON value it holds", async () => {
+    const calls: unknown[] = [];
+    answerWith({ status: 204, body: "" }, calls);
+    await apiRequest("/things", { method: "POST", body: new EncodedJson(new Blob(['{"file":{"data":"QQ=="}}'])) });
+    expect(calls).toStrictEqual([["desktop_api_request", { request: { method: "POST", path: "/things", body: { file: { data: "QQ==" } } } }]]);
   });
 
   it.each([

@@ -5,9 +5,14 @@ import { ApiError, ApiNetworkError, type ApiErrorInfo, type ApiResponseFacts } f
 
 export type { ApiMethod };
 
+/** A JSON body already encoded as text, sent as it is (a large upload is encoded off the main thread). */
+export class EncodedJson {
+  constructor(readonly text: Blob) {}
+}
+
 export interface ApiRequestOptions {
   method?: ApiMethod;
-  /** Any JSON value; sent as the JSON body when given. */
+  /** Any JSON value, or `EncodedJson`; sent as the JSON body when given. */
   body?: unknown;
 }
 
@@ -15,13 +20,15 @@ const RESPONSE_BODY_LIMIT = 500;
 
 async function send(requestUrl: string, path: string, method: ApiMethod, body: unknown): Promise<FetchLikeResponse> {
   if (isDesktopRuntime()) {
+    // The host takes the body as a JSON value.
+    if (body instanceof EncodedJson) body = JSON.parse(await body.text.text());
     return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
   }
   const headers: Record<string, string> = { Accept: "application/json" };
   const init: RequestInit = { method, headers, credentials: "include" };
   if (body !== undefined) {
     headers["Content-Type"] = "application/json";
-    init.body = JSON.stringify(body);
+    init.body = body instanceof EncodedJson ? body.text : JSON.stringify(body);
   }
   return fetch(requestUrl, init);
 }

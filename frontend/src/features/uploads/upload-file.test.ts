@@ -1,12 +1,25 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { recordFetch } from "@/test/fetch-recorder";
 import { readFileAsBase64, uploadDocument, uploadImage } from "./upload-file";
+import { uploadRequestParts } from "./upload-request-text";
 
 afterEach(() => vi.unstubAllGlobals());
 
 describe("readFileAsBase64", () => {
   it("gives the bytes without the data-URL prefix", async () => {
     expect(await readFileAsBase64(new Blob([new Uint8Array([0, 255, 10])]), "x")).toBe("AP8K");
+  });
+});
+
+describe("uploadRequestParts", () => {
+  it.each([
+    ["a plain name", "photo.png", "image/png"],
+    ["quotes, backslashes and control characters", 'a "b" \\c\u0001.png', ""],
+    ["text beyond ASCII", "Föhn – 写真.jpg", "image/jpeg"],
+  ])("makes the JSON text of { file } for %s", (_, filename, type) => {
+    const parts = uploadRequestParts({ filename, content_type: type }, "AP8K");
+    expect(parts[1]).toBe("AP8K");
+    expect(JSON.parse(parts.join(""))).toStrictEqual({ file: { filename, content_type: type, data: "AP8K" } });
   });
 });
 

@@ -1,21 +1,8 @@
-import { uploadsApi } from "@/api";
+import { EncodedJson, isDesktopRuntime, uploadsApi, type Upload, type UploadFile } from "@/api";
+import { encodeUploadBody, encodesOffMainThread, readFileAsBase64 } from "./file-encoding";
 import { MAX_DOCUMENT_BYTES, MAX_IMAGE_BYTES, validateDocumentFile, validateImageFile } from "./validation";
 
-/** Reads a file as standard base64, without the data-URL prefix. */
-export function readFileAsBase64(file: Blob, message: string): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      const result = reader.result;
-      if (typeof result !== "string") return resolve("");
-      const comma = result.indexOf(",");
-      resolve(comma === -1 ? result : result.slice(comma + 1));
-    };
-    reader.onerror = () => reject(new Error(message));
-    reader.onabort = () => reject(new Error(message));
-    reader.readAsDataURL(file);
-  });
-}
+export { readFileAsBase64 };
 
 export interface ImageUploadOptions {
   maxBytes?: number;
@@ -28,8 +15,19 @@ export interface DocumentUploadOptions {
   readErrorMessage?: string;
 }
 
-function uploadBody(file: File, data: string) {
-  return { filename: file.name, content_type: file.type || "application/octet-stream", data };
+interface Send {
+  plain: (db: number, file: UploadFile) => Promise<{ upload: Upload }>;
+  encoded: (db: number, body: EncodedJson) => Promise<{ upload: Upload }>;
+}
+
+async function send(databaseId: number, file: File, message: string, { plain, encoded }: Send): Promise<string> {
+  const fields = { filename: file.name, content_type: file.type || "application/octet-stream" };
+  // The website sends the JSON text the worker built; the desktop host takes the body as a JSON value.
+  const answer =
+    !isDesktopRuntime() && encodesOffMainThread()
+      ? await encoded(databaseId, new EncodedJson(await encodeUploadBody(file, fields, message)))
+      : await plain(databaseId, { ...fields, data: await readFileAsBase64(file, message) });
+  return answer.upload.signed_id;
 }
 
 /** Checks, reads and sends an image; resolves to the upload's signed id. */
@@ -39,9 +37,7 @@ export async function uploadImage(
   { maxBytes = MAX_IMAGE_BYTES, allowSvg = false, readErrorMessage = "Couldn't read image." }: ImageUploadOptions = {},
 ): Promise<string> {
   validateImageFile(file, maxBytes, allowSvg);
-  const data = await readFileAsBase64(file, readErrorMessage);
-  const answer = await uploadsApi.create(databaseId, uploadBody(file, data));
-  return answer.upload.signed_id;
+  return send(databaseId, file, readErrorMessage, { plain: uploadsApi.create, encoded: uploadsApi.createEncoded });
 }
 
 /** Checks, reads and sends a document; resolves to the upload's signed id. */
@@ -51,7 +47,8 @@ export async function uploadDocument(
   { maxBytes = MAX_DOCUMENT_BYTES, readErrorMessage = "Couldn't read document." }: DocumentUploadOptions = {},
 ): Promise<string> {
   validateDocumentFile(file, maxBytes);
-  const data = await readFileAsBase64(file, readErrorMessage);
-  const answer = await uploadsApi.createDocument(databaseId, uploadBody(file, data));
-  return answer.upload.signed_id;
+  return send(databaseId, file, readErrorMessage, {
+    plain: uploadsApi.createDocument,
+    encoded: uploadsApi.createDocumentEncoded,
+  });
 }
