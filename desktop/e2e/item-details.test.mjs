@@ -1,7 +1,8 @@
 // The item details page inside the real app under Xvfb, through WebKitWebDriver, against the local
-// service: images chosen through the editor's hidden file input and shown from the service on the
-// app's own page, a file drop outside every drop zone, a document link handed to the system browser,
-// a date typed into the date picker, and `l` back to the list with the item's link focused again.
+// service: images chosen through the editor's hidden file input, the second made primary and shown
+// from the service on the app's own page, a file drop outside every drop zone, a document link
+// handed to the system browser, a date typed into the date picker, and `l` back to the list with
+// the item's link focused again.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -146,24 +147,37 @@ async function find(xpath, what = xpath, timeout = 20000) {
 // Uploads on a loaded machine take their time.
 const UPLOAD_TIMEOUT = 90000;
 
-// Retried while the element is not yet clickable: a drawer slides in, a list lays out. Inside the
-// open images and documents drawers the driver may keep calling a visible button not interactable;
-// the page's own click is the fallback there.
+// Retried while the element is not yet clickable: a list lays out, a drawer re-renders (a stale
+// element). Never clicked by script: a button the driver cannot reach is a fault to see.
 async function click(xpath, what = xpath) {
-  const element = await find(xpath, what);
-  try {
-    await until(
-      async () => {
-        await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
-        return true;
-      },
-      { what: `a click on ${what}`, timeout: 5000 },
-    );
-  } catch {
-    await session.execute("arguments[0].click();", await find(xpath, what).catch(() => element));
-  }
+  await until(
+    async () => {
+      await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
+      return true;
+    },
+    { what: `a click on ${what}`, timeout: 10000 },
+  );
 }
 
+// A drawer is drawn off-screen first and slides in on the frames after; only then are its controls
+// in view. Frames come irregularly under Xvfb (seconds apart at times), so wait for the drawer to be
+// open and wholly within the window rather than for a time.
+async function openDrawer(title) {
+  const xpath = drawer(title);
+  await find(xpath, `the drawer "${title}"`);
+  await until(
+    () =>
+      session.execute(
+        `const dialog = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+        const panel = dialog?.querySelector("[data-slot=drawer-panel]");
+        if (!panel || dialog.dataset.state !== "open") return false;
+        const box = panel.getBoundingClientRect();
+        return box.left >= 0 && box.right <= innerWidth + 0.5 && panel.getAnimations().length === 0;`,
+        xpath,
+      ),
+    { what: `the drawer "${title}" to slide in`, timeout: 30000 },
+  );
+}
 async function focusWindow() {
   const pid = await session.appPid();
   const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
@@ -247,12 +261,17 @@ describe("the item details page in the desktop app", () => {
     await find("//h1[normalize-space()='Lighthouse']", "the item's heading");
   });
 
-  test("uploads images chosen through the hidden file input and shows the primary one from the service", async () => {
+  test("uploads images chosen through the hidden file input, makes the second primary and shows it from the service", async () => {
     await pageKey("m");
-    await find(drawer("Edit images"), "the images editor");
-    await chooseFiles("item-images-upload", [["front.png", png(40, 30, [200, 40, 40])]]);
-    await find(tile("front.png"), "the tile of front.png", UPLOAD_TIMEOUT);
-    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the upload to finish", timeout: UPLOAD_TIMEOUT });
+    await openDrawer("Edit images");
+    await chooseFiles("item-images-upload", [
+      ["front.png", png(40, 30, [200, 40, 40])],
+      ["back.png", png(60, 20, [40, 40, 200])],
+    ]);
+    await find(tile("back.png"), "the tile of back.png", UPLOAD_TIMEOUT);
+    await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the uploads to finish", timeout: UPLOAD_TIMEOUT });
+    await click(`${tile("back.png")}${button("Make primary")}`, "back.png's Make primary");
+    await find(`${tile("back.png")}//*[normalize-space()='Primary']`, "back.png marked primary");
     await click(`${drawer("Edit images")}${button("Save changes")}`, "Save changes");
     await seeFlash("Updated images");
     await closedDrawer("Edit images");
@@ -262,9 +281,9 @@ describe("the item details page in the desktop app", () => {
           return img && img.complete && img.naturalWidth > 0 ? { src: img.src, width: img.naturalWidth } : false;`),
       { what: "the primary image to load", timeout: 30000 },
     );
-    assert.equal(hero.width, 40);
+    assert.equal(hero.width, 60);
     const port = new URL(serviceUrl).port;
-    assert.match(hero.src, new RegExp(`^http://(127\\.0\\.0\\.1|localhost):${port}/files/.+/front\\.png$`));
+    assert.match(hero.src, new RegExp(`^http://(127\\.0\\.0\\.1|localhost):${port}/files/.+/back\\.png$`));
     // The page itself stays on the app's own scheme.
     assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
   });
@@ -287,7 +306,7 @@ describe("the item details page in the desktop app", () => {
 
   test("a document's link goes to the system browser, and its address downloads without a token", async () => {
     await pageKey("u");
-    await find(drawer("Edit documents"), "the documents editor");
+    await openDrawer("Edit documents");
     await chooseFiles("item-documents-upload", [["manual.pdf", PDF]]);
     await find(`${tile("manual.pdf")}//*[contains(., 'MiB')]`, "the uploaded document", UPLOAD_TIMEOUT);
     await until(() => session.execute("return !document.body.textContent.includes('Uploading...');"), { what: "the upload to finish", timeout: UPLOAD_TIMEOUT });
@@ -325,7 +344,7 @@ describe("the item details page in the desktop app", () => {
     await find("//h1[normalize-space()='The Left Hand of Darkness']", "the book's heading");
     await pageKey("a");
     const editor = drawer("Edit acquisition");
-    await find(editor, "the acquisition editor");
+    await openDrawer("Edit acquisition");
     await click(`${editor}//button[@id='acquisition-date-edit']`, "the date picker");
     await until(() => session.execute("return document.activeElement?.getAttribute('aria-label') === 'Date';"), { what: "the calendar's date field" });
     await key("ctrl+a");
