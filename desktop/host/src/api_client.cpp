@@ -312,6 +312,7 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   if (request.body && !request.body->is_null()) {
     outgoing.headers.push_back({"Content-Type", "application/json"});
     outgoing.body = request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.body.reset();  // only its text is needed from here on
   }
 
   trace.stage("send-await");

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace commands {
@@ -100,9 +101,24 @@ asio::awaitable<ipc::Result> start_desktop_auth(ipc::Call, const AppHandle& app,
   co_return to_null_result(co_await desktop_auth::start_desktop_auth(app, state));
 }
 
+// Takes the request's body out of the call's arguments: an upload's body is tens of megabytes, and
+// the reader would copy it.
+std::optional<nlohmann::json> take_request_body(ipc::Payload& payload) {
+  if (payload.is_bytes || !payload.json.is_object()) return std::nullopt;
+  auto request = payload.json.find("request");
+  if (request == payload.json.end() || !request->is_object()) return std::nullopt;
+  auto body = request->find("body");
+  if (body == request->end()) return std::nullopt;
+  std::optional<nlohmann::json> taken(std::move(*body));
+  request->erase(body);
+  return taken;
+}
+
 asio::awaitable<ipc::Result> desktop_api_request(ipc::Call call, const AppHandle&, AppState& state) {
+  auto body = take_request_body(call.payload);
   auto request = read_argument(call.payload, call.name, "request", api_client::read_desktop_api_request);
   if (!request) co_return std::unexpected(std::move(request.error()));
+  if (body) request->body = std::move(*body);
   assert(state.api && "the setup hook creates the API client before any command");
   auto response = co_await state.api->send(std::move(*request));
   if (!response) co_return std::unexpected(std::move(response.error()));

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "../../support/tests/test_servers.h"
 #include "config.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,38 @@ TEST_F(Commands, TaskCommandsReadTheirArgumentsAndAnswerOnTheRuntime) {
     EXPECT_EQ(answer.text, "rejected: " + c.rejection);
     EXPECT_TRUE(answer.from_another_thread) << c.command;
   }
+}
+
+TEST_F(Commands, AnApiRequestSendsItsBodyAsGiven) {
+  std::string received;
+  auto server = std::make_unique<httplib::Server>();
+  server->Post(".*", [&received](const httplib::Request& request, httplib::Response& response) {
+    received = request.body;
+    response.set_content("{}", "application/json");
+  });
+  test_servers::Running running(std::move(server));
+  ASSERT_EQ(call("set_backend_origin", args({{"origin", running.origin()}})), json(running.origin()).dump());
+
+  const std::string data(3 << 20, 'Q');  // an upload's size class: the body is moved along, not copied
+  const struct {
+    json body;
+    std::string sent;
+  } cases[] = {
+      {{{"file", {{"filename", "a \"b\".png"}, {"data", data}}}},
+       json({{"file", {{"filename", "a \"b\".png"}, {"data", data}}}}).dump()},
+      {json::array({1, "two"}), R"([1,"two"])"},
+      {nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    received = "(nothing)";
+    const json request = {{"method", "POST"}, {"path", "/databases/1/uploads"}, {"body", c.body}};
+    const auto answer = call_task("desktop_api_request", args({{"request", request}}));
+    EXPECT_EQ(json::parse(answer.text).at("status"), 200) << answer.text;
+    EXPECT_EQ(received, c.sent);
+  }
+  // A malformed request is still the reader's to refuse, body or not.
+  EXPECT_EQ(call_task("desktop_api_request", args({{"request", {{"body", 1}}}})).text,
+            "rejected: invalid args `request` for command `desktop_api_request`: missing field `method`");
 }
 
 }  // namespace

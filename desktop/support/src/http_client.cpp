@@ -132,7 +132,9 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
   url::Url current = std::move(*parsed);
   std::string method = std::move(request.method);
   std::vector<Header> headers = std::move(request.headers);
-  std::optional<std::string> body = std::move(request.body);
+  // Shared with each hop's transfer, never copied: an upload's body can be tens of megabytes.
+  std::shared_ptr<const std::string> body;
+  if (request.body) body = std::make_shared<const std::string>(std::move(*request.body));
 
   for (int redirects = 0;; ++redirects) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

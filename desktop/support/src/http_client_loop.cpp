@@ -145,7 +145,7 @@ Transfer::~Transfer() {
 
 std::expected<void, Error> prepare(Transfer& transfer, const Options& options, const std::string& url,
                                    const std::string& method, const std::vector<Header>& headers,
-                                   const std::optional<std::string>& body,
+                                   const std::shared_ptr<const std::string>& body,
                                    std::chrono::milliseconds timeout) {
   auto invalid = [](std::string cause) {
     return std::unexpected(Error{Error::Kind::other, false, {std::move(cause)}});
@@ -191,10 +191,10 @@ std::expected<void, Error> prepare(Transfer& transfer, const Options& options, c
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 
   if (sends_body) {
-    transfer.request_body = body.value_or(std::string());
+    transfer.request_body = body ? body : std::make_shared<const std::string>();
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(transfer.request_body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request_body.data());
+                     static_cast<curl_off_t>(transfer.request_body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request_body->data());
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);

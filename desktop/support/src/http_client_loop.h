@@ -7,6 +7,7 @@
 #include <poll.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,7 +95,7 @@ struct Transfer {
 
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
-  std::string request_body;
+  std::shared_ptr<const std::string> request_body;  // kept alive while libcurl may still send it
   char error_buffer[CURL_ERROR_SIZE] = {};
   // The awaiting coroutine's executor: the sockets of this exchange are waited for on its context.
   asio::any_io_executor executor;
@@ -186,7 +187,8 @@ class Loop : public std::enable_shared_from_this<Loop> {
 // Sets up the easy handle of one hop. Fails for a request that cannot be sent as given.
 std::expected<void, Error> prepare(Transfer& transfer, const Options& options, const std::string& url,
                                    const std::string& method, const std::vector<Header>& headers,
-                                   const std::optional<std::string>& body, std::chrono::milliseconds timeout);
+                                   const std::shared_ptr<const std::string>& body,
+                                   std::chrono::milliseconds timeout);
 
 // The error of a failed exchange. `after_headers` tells a failure while the body was read.
 Error error_of(CURLcode code, Transfer& transfer, bool after_headers);
