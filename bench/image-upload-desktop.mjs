@@ -1,0 +1,171 @@
+// Image upload benchmark inside the desktop app (real WebKitGTK through WebKitWebDriver) against the
+// local service: a 20 MiB PNG chosen through the item images editor's file input, from its change to
+// the tile no longer reading "Uploading...", the longest gap between animation frames meanwhile, and
+// the resident memory growth of the host and of its web process during the upload (peak VmHWM, reset
+// through clear_refs just before, against VmRSS just before).
+// A benchmark, not a test: it prints figures and never fails on them. Needs a display:
+//   scripts/with-test-services node bench/image-upload-desktop.mjs [--runs N] [--app PATH]
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { parseArgs } from "node:util";
+import { Session, until, xdotool, isolatedAppEnv } from "../desktop/e2e/webdriver.mjs";
+import { idleFrameGap, median, pngOfSize, report, watchUpload } from "./upload-bench-common.mjs";
+
+const root = resolve(import.meta.dirname, "..");
+const { values } = parseArgs({
+  options: {
+    runs: { type: "string", default: "5" },
+    app: { type: "string", default: join(root, "build/release/desktop/host/trovena") },
+  },
+});
+if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
+if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
+
+const home = mkdtempSync(join(tmpdir(), "trovena-upload-bench-"));
+const opened = join(home, "opened.txt");
+writeFileSync(opened, "");
+
+async function startService() {
+  const args = [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "test", "--quiet", "--data", join(home, "service")];
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((ok, fail) => {
+    let text = "";
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
+      if (match) ok(match[1]);
+    });
+    child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
+  });
+  return { url, child };
+}
+
+// The user's browser for the sign-in: submits the service's sign-in form as Ada.
+function browserScript(serviceUrl) {
+  return `#!${process.execPath}
+const url = process.argv[2];
+require("node:fs").appendFileSync(${JSON.stringify(opened)}, url + "\\n");
+if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", "ada@example.test");
+  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
+})();
+`;
+}
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const out = [];
+  const walk = (p) => {
+    for (const c of children.get(p) ?? []) {
+      out.push(c);
+      walk(c);
+    }
+  };
+  walk(pid);
+  return out;
+}
+
+const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+/** VmRSS and VmHWM of a process in MiB. */
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)[1]);
+  return { rss: kib("VmRSS") / 1024, hwm: kib("VmHWM") / 1024 };
+}
+// Writing 5 to clear_refs resets the peak resident size, so VmHWM afterwards is the upload's own peak.
+const resetPeak = (pid) => writeFileSync(`/proc/${pid}/clear_refs`, "5");
+
+const service = await startService();
+const browser = join(home, "browser.cjs");
+writeFileSync(browser, browserScript(service.url));
+chmodSync(browser, 0o755);
+mkdirSync(join(home, "config", "io.trovena.desktop"), { recursive: true });
+writeFileSync(join(home, "config", "io.trovena.desktop", "config.json"), JSON.stringify({ backend_origin: service.url }));
+const session = await Session.start({ app: values.app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC" }) });
+const path = () => session.execute("return location.pathname;");
+const elementId = (element) => Object.values(element)[0];
+const find = (xpath, what) =>
+  until(
+    async () => {
+      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+      return found.length > 0 && found[0];
+    },
+    { what, timeout: 30000 },
+  );
+
+try {
+  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), { what: "the page" });
+  await until(async () => (await path()) === "/login", { what: "the sign-in page" });
+  await session.command("POST", `/element/${elementId(await find("//button[normalize-space()='Sign in with browser']", "sign-in"))}/click`, {});
+  await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+  await session.command("POST", `/element/${elementId(await find("//a[contains(., \"Ada's home\")]", "Ada's database"))}/click`, {});
+  await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
+  const pid = Number(await session.appPid());
+  const [windowId] = (await xdotool("search", "--onlyvisible", "--pid", String(pid))).split("\n").filter(Boolean);
+  await xdotool("windowfocus", "--sync", windowId);
+  await xdotool("key", "--clearmodifiers", "ctrl+2");
+  await session.command("POST", `/element/${elementId(await find("//a[@data-item-id and contains(., 'Lighthouse')]", "Lighthouse"))}/click`, {});
+  await find("//h1[normalize-space()='Lighthouse']", "the item's heading");
+  await session.execute("document.activeElement?.blur();");
+  await xdotool("key", "--clearmodifiers", "m");
+  await find("//*[@role='dialog' and .//*[normalize-space()='Edit images']]", "the images editor");
+
+  const web = descendants(pid).filter((p) => comm(p).startsWith("WebKitWebProces"));
+  if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
+  const file = join(home, "large.png");
+  writeFileSync(file, pngOfSize(20 * 1024 * 1024));
+  const figures = { ms: [], gap: [], idle: [], host: [], web: [] };
+  for (let run = 0; run < Number(values.runs); run++) {
+    // The same page drawing with nothing to do: the display's own gaps, for comparison.
+    const idle = await session.executeAsync(`(${idleFrameGap})(2000).then(arguments[arguments.length - 1]);`);
+    await session.execute(`(${watchUpload})(arguments[0]);`, "large.png");
+    const before = { host: memory(pid).rss, web: memory(web[0]).rss };
+    resetPeak(pid);
+    resetPeak(web[0]);
+    const input = await find("//input[@id='item-images-upload']", "the file input");
+    await session.command("POST", `/element/${elementId(input)}/value`, { text: file });
+    const result = await session.executeAsync("window.__upload.then(arguments[arguments.length - 1]);");
+    if (!result.text.includes("Make primary")) throw new Error(`upload failed: ${result.text}`);
+    const host = memory(pid).hwm - before.host;
+    const webGrowth = memory(web[0]).hwm - before.web;
+    console.log(`run ${run + 1}: ${result.ms.toFixed(0)} ms, gap ${result.gap.toFixed(0)} ms (idle ${idle.toFixed(0)} ms), host +${host.toFixed(1)} MiB, web process +${webGrowth.toFixed(1)} MiB`);
+    figures.ms.push(result.ms);
+    figures.gap.push(result.gap);
+    figures.idle.push(idle);
+    figures.host.push(host);
+    figures.web.push(webGrowth);
+    await session.execute(`const tile = document.querySelector('[data-slot=image-tile][aria-label="large.png"]');
+      [...tile.querySelectorAll("button")].find((b) => b.textContent.trim() === "Remove").click();`);
+    await until(() => session.execute(`return document.querySelector('[data-slot=image-tile][aria-label="large.png"]') === null;`), { what: "the tile to go" });
+  }
+  const mib = (name, list, goal) =>
+    console.log(`${name}: median ${median(list).toFixed(1)} MiB, range ${Math.min(...list).toFixed(1)}-${Math.max(...list).toFixed(1)} MiB over ${list.length} (goal ${goal})`);
+  report("20 MiB image, change to uploaded", figures.ms, "none stated");
+  report("longest gap between animation frames", figures.gap, "<= 250 ms");
+  report("longest gap over 2 s idle just before", figures.idle, "none stated");
+  mib("host resident memory growth (VmHWM - VmRSS before)", figures.host, "<= 150 MiB");
+  mib("web process resident memory growth", figures.web, "none stated");
+} finally {
+  await session.stop();
+  service.child.kill("SIGTERM");
+  // The web process may still be writing its caches as it ends.
+  await new Promise((r) => setTimeout(r, 500));
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+}
