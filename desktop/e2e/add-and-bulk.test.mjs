@@ -4,92 +4,19 @@
 // bulk edit by keyboard only; Ctrl+1 with grouped figures.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { until, xdotool } from "./webdriver.mjs";
+import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
-const app = process.env.TROVENA_APP;
-const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
-
+let fixture;
 let session;
-let home;
-let service;
-let serviceUrl;
-
-// The user's browser for the host's sign-in: submits the service's form as Ada and follows the
-// redirect back to the app's loopback listener.
-function browserScript() {
-  return `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
-}
-
-async function startService(data) {
-  const args = [SERVICE_BIN, "--port", "0", "--seed", "large", "--now", "2026-12-16T10:00:00Z", "--quiet", "--data", data];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) {
-        clearTimeout(timer);
-        resolve(ready[1]);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return { child, url };
-}
 
 before(async () => {
-  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
-  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
-  home = mkdtempSync(join(tmpdir(), "trovena-e2e-add-bulk-"));
-  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
-  const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript());
-  chmodSync(browser, 0o755);
-  const configDir = join(home, "config", "io.trovena.desktop");
-  mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
-  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC", LANG: "en_US.UTF-8" }) });
-  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
-    what: "the page and its bridge",
-  });
+  fixture = await startSignedOutApp({ name: "add-bulk", seed: "large", now: "2026-12-16T10:00:00Z", env: { TZ: "UTC", LANG: "en_US.UTF-8" } });
+  ({ session } = fixture);
 });
 
-after(async () => {
-  const pid = await session?.appPid().catch(() => undefined);
-  await Promise.race([session?.stop(), new Promise((resolve) => setTimeout(resolve, 15000))]);
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
-  if (service && service.exitCode === null) {
-    const exited = new Promise((resolve) => service.once("exit", resolve));
-    service.kill("SIGTERM");
-    // A connection the app left open must not hold the run up.
-    const stuck = setTimeout(() => service.kill("SIGKILL"), 10000);
-    await exited;
-    clearTimeout(stuck);
-  }
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => stopApp(fixture));
 
 const path = () => session.execute("return location.pathname;");
 const focusedLabel = () => session.execute("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder') ?? null;");
@@ -133,9 +60,7 @@ describe("adding and bulk editing in the desktop app", () => {
   let database;
 
   test("N, an ISBN typed in one go and Enter, the cover on the last step, Create item", async () => {
-    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
-    await click("//button[normalize-space()='Sign in with browser']", "the sign-in button");
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await pageOf(session).signIn();
     await click("//a[contains(., \"Ada's home\")]", "Ada's database");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
     database = await path();

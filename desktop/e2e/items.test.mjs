@@ -3,89 +3,19 @@
 // in the filter drawer by keyboard and typed into the date picker's field, and Ctrl+R keeping it all.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { until, xdotool } from "./webdriver.mjs";
+import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
-const app = process.env.TROVENA_APP;
-const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
-
+let fixture;
 let session;
-let home;
-let service;
-let serviceUrl;
-
-// The user's browser for the host's sign-in: submits the service's form as Ada and follows the
-// redirect back to the app's loopback listener.
-function browserScript() {
-  return `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
-}
-
-async function startService(data) {
-  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--now", "2025-06-15", "--quiet", "--data", data];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) {
-        clearTimeout(timer);
-        resolve(ready[1]);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return { child, url };
-}
 
 before(async () => {
-  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
-  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
-  home = mkdtempSync(join(tmpdir(), "trovena-e2e-items-"));
-  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
-  const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript());
-  chmodSync(browser, 0o755);
-  const configDir = join(home, "config", "io.trovena.desktop");
-  mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
-  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC" }) });
-  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
-    what: "the page and its bridge",
-  });
+  fixture = await startSignedOutApp({ name: "items", now: "2025-06-15", env: { TZ: "UTC" } });
+  ({ session } = fixture);
 });
 
-after(async () => {
-  const pid = await session?.appPid().catch(() => undefined);
-  await session?.stop();
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
-  if (service && service.exitCode === null) {
-    const exited = new Promise((resolve) => service.once("exit", resolve));
-    service.kill("SIGTERM");
-    await exited;
-  }
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => stopApp(fixture));
 
 const path = () => session.execute("return location.pathname;");
 const focusedLabel = () => session.execute("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder') ?? null;");
@@ -117,9 +47,7 @@ describe("the items page in the desktop app", () => {
   let items;
 
   test("Ctrl+2 opens the items page of the open database", async () => {
-    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
-    await click("//button[normalize-space()='Sign in with browser']", "the sign-in button");
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await pageOf(session).signIn();
     await click("//a[contains(., \"Ada's home\")]", "Ada's database");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
     const database = await path();

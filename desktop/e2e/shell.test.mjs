@@ -6,7 +6,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -52,12 +52,15 @@ function itemProps(sender, path) {
   });
 }
 
-// Downloads offered by a loopback server: an attachment, and bytes no web view can show.
+// Downloads offered by a loopback server: an attachment, bytes no web view can show, and an expired one.
 function startServer() {
   server = createServer((request, response) => {
     if (request.url === "/export.zip") {
       response.writeHead(200, { "content-type": "application/zip", "content-disposition": 'attachment; filename="export.zip"' });
       response.end("PK\u0003\u0004 archive");
+    } else if (request.url === "/gone.zip") {
+      response.writeHead(410, { "content-type": "application/json" });
+      response.end('{"error":{"message":"This archive has expired and was removed."}}');
     } else if (request.url === "/raw.bin") {
       response.writeHead(200, { "content-type": "application/octet-stream" });
       response.end("raw bytes");
@@ -357,5 +360,16 @@ describe("downloads", () => {
       assert.equal(await session.execute("return typeof window.__TROVENA_SHELL__;"), "object");
     }
     assert.deepEqual((await downloads()).filter((event) => event.event === "failed"), []);
+  });
+
+  test("an error answer saves nothing, is reported, and leaves the app's page alone", async () => {
+    const downloads = await collect("shell:download");
+    const saved = readdirSync(fetched);
+    await follow("/gone.zip");
+    const failed = await until(async () => (await downloads()).find((event) => event.event === "failed"), { what: "the failure" });
+    assert.deepEqual(failed, { event: "failed", url: `${serverUrl}/gone.zip`, path: "", error: "the server answered 410 Gone" });
+    assert.deepEqual(readdirSync(fetched), saved);
+    assert.equal(await session.command("GET", "/url"), `${origin}/`);
+    assert.equal(await session.execute("return typeof window.__TROVENA_SHELL__;"), "object");
   });
 });

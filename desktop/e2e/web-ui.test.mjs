@@ -3,101 +3,24 @@
 // navigation and external links.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { until, xdotool } from "./webdriver.mjs";
+import { startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
-const app = process.env.TROVENA_APP;
-const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
-
+let fixture;
 let session;
 let home;
 let opened;
-let service;
 let serviceUrl;
 
-// The user's browser: records every address it is asked to open, and for the service's sign-in page
-// does what the user would: submits the form (its hidden fields and an e-mail) and follows the
-// redirect back to the app's loopback listener.
-function browserScript() {
-  return `#!${process.execPath}
-const { appendFileSync } = require("node:fs");
-const url = process.argv[2];
-appendFileSync(${JSON.stringify(opened)}, url + "\\n");
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  const back = await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-  appendFileSync(${JSON.stringify(opened)}, "callback answered " + back.status + "\\n");
-})();
-`;
-}
-
-async function startService(data) {
-  const child = spawn(process.execPath, [SERVICE_BIN, "--port", "0", "--seed", "test", "--quiet", "--data", data], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) {
-        clearTimeout(timer);
-        resolve(ready[1]);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return { child, url };
-}
-
 before(async () => {
-  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
-  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
-  home = mkdtempSync(join(tmpdir(), "trovena-e2e-web-"));
-  opened = join(home, "opened.txt");
-  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
-
-  const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript());
-  chmodSync(browser, 0o755);
-  const configDir = join(home, "config", "io.trovena.desktop");
-  mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
-
-  const env = isolatedAppEnv(home, { BROWSER: browser });
-  session = await Session.start({ app, env });
-  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
-    what: "the page and its bridge",
-  });
+  fixture = await startSignedOutApp({ name: "web", recordOpened: true });
+  ({ session, home, opened, serviceUrl } = fixture);
 });
 
-after(async () => {
-  // The app and its web processes write their caches into `home` until they are gone.
-  const pid = await session?.appPid().catch(() => undefined);
-  await session?.stop();
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
-  if (service && service.exitCode === null) {
-    const exited = new Promise((resolve) => service.once("exit", resolve));
-    service.kill("SIGTERM");
-    await exited;
-  }
-  // The web view's processes may still be writing their caches for a moment after the session ended.
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
+after(() => stopApp(fixture));
 
 const path = () => session.execute("return location.pathname;");
 

@@ -1,7 +1,8 @@
 // Downloads: saved in the user's download folder under a free name, reported to the pages as
 // "shell:download" events ({event: "started" | "finished" | "failed", url, path, error?}) and on
 // standard error when they fail. A main-frame response the web view cannot show is downloaded instead
-// of leaving the page for nothing.
+// of leaving the page for nothing; one that answers with an HTTP error (an expired link) is neither
+// shown nor saved: the page stays and the failure is reported.
 #include "app_impl.h"
 
 #include "shell/downloads.h"
@@ -33,10 +34,23 @@ std::string download_url(WebKitDownload* download) {
   return uri ? uri : "";
 }
 
-void report(DownloadState& state, WebKitDownload* download, std::string_view event, const char* error) {
-  nlohmann::json payload{{"event", event}, {"url", download_url(download)}, {"path", state.path}};
+// For the log: a download's query may hold its capability (a signature), which stays out of it.
+std::string_view without_query(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
+
+void log_failure(std::string_view url, const std::string& message) {
+  std::string shown(without_query(url));
+  std::fprintf(stderr, "download of %s failed: %s\n", shown.c_str(), message.c_str());
+}
+
+void report(App::Impl& impl, const std::string& url, const std::string& path, std::string_view event,
+            const char* error) {
+  nlohmann::json payload{{"event", event}, {"url", url}, {"path", path}};
   if (error) payload["error"] = error;
-  deliver_event(*state.impl, "shell:download", payload, std::nullopt);
+  deliver_event(impl, "shell:download", payload, std::nullopt);
+}
+
+void report(DownloadState& state, WebKitDownload* download, std::string_view event, const char* error) {
+  report(*state.impl, download_url(download), state.path, event, error);
 }
 
 // Creates the first free name of the folder (O_EXCL, so two downloads never get the same one).
@@ -55,7 +69,7 @@ std::expected<fs::path, std::string> reserve(const fs::path& folder, const std::
 }
 
 void fail(DownloadState& state, WebKitDownload* download, const std::string& message) {
-  std::fprintf(stderr, "download of %s failed: %s\n", download_url(download).c_str(), message.c_str());
+  log_failure(download_url(download), message);
   state.failed = true;
   report(state, download, "failed", message.c_str());
 }
@@ -127,7 +141,17 @@ gboolean on_decide_response(WebKitWebView*, WebKitPolicyDecision* decision, WebK
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
-  if (is_app_content(*state.impl, webkit_uri_response_get_uri(response))) return FALSE;
+  const char* uri = webkit_uri_response_get_uri(response);
+  if (is_app_content(*state.impl, uri)) return FALSE;
+  // Shown, the error would replace the app's page; downloaded, it would be saved as the file asked for.
+  // A window the page opened shows it like a browser would.
+  if (guint status = webkit_uri_response_get_status_code(response); status >= 400 && !state.opened_by_page) {
+    webkit_policy_decision_ignore(decision);
+    std::string message = text::format("the server answered {} {}", status, soup_status_get_phrase(status));
+    log_failure(uri ? uri : "", message);
+    report(*state.impl, uri ? uri : "", "", "failed", message.c_str());
+    return TRUE;
+  }
   if (!is_attachment(response) && webkit_response_policy_decision_is_mime_type_supported(response_decision))
     return FALSE;
   webkit_policy_decision_download(decision);

@@ -1,0 +1,169 @@
+// The app under test with a local service of its own: an isolated home, the service started with a
+// seed, the app's configuration pointing at it, a stand-in for the user's browser that completes the
+// host's browser sign-in as one user, and the app under WebKitWebDriver. Also the few page helpers
+// every suite of the signed-in app uses.
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+
+const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
+export const CONTROL_HEADERS = { "content-type": "application/json", "x-trovena-test-control": "1" };
+
+/** The local service on a free port: `seed`, `now` (stops its clock), `testControl`. */
+export async function startService({ data, seed = "test", now, testControl = false }) {
+  const args = [SERVICE_BIN, "--port", "0", "--seed", seed, "--quiet", "--data", data];
+  if (now) args.push("--now", now);
+  if (testControl) args.push("--test-control");
+  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
+    const onData = (chunk) => {
+      output += chunk;
+      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
+      if (ready) {
+        clearTimeout(timer);
+        resolve(ready[1]);
+      }
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
+  });
+  return { child, url };
+}
+
+// The user's browser: records every address it is asked to open (when `opened` names a file), and
+// for the service's sign-in page does what the user would: submits the form (its hidden fields and
+// the e-mail) and follows the redirect back to the app's loopback listener.
+function browserScript({ serviceUrl, email, opened }) {
+  const record = (line) => (opened ? `appendFileSync(${JSON.stringify(opened)}, ${line} + "\\n");` : "");
+  return `#!${process.execPath}
+const { appendFileSync } = require("node:fs");
+const url = process.argv[2];
+${record("url")}
+if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
+(async () => {
+  const page = await (await fetch(url)).text();
+  const form = new URLSearchParams();
+  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
+    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+  }
+  form.set("email", ${JSON.stringify(email)});
+  const back = await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
+  ${record('"callback answered " + back.status')}
+})();
+`;
+}
+
+/**
+ * Starts the service and the app, signed out, with the page and its bridge loaded.
+ * `name` names the temporary home; `env` adds to the app's environment; `prepareHome(home)` runs
+ * before the app starts; `recordOpened` keeps the browser's addresses in `opened`; `serviceUrl` names a
+ * service the caller runs instead of one of the app's own.
+ */
+export async function startSignedOutApp({ name, seed, now, testControl, email = "ada@example.test", env = {}, recordOpened = false, prepareHome, serviceUrl }) {
+  const app = process.env.TROVENA_APP;
+  if (!app || !existsSync(app)) throw new Error("TROVENA_APP names the built app");
+  if (!process.env.DISPLAY) throw new Error("no X display (scripts/with-test-services provides one)");
+  const fixture = { home: mkdtempSync(join(tmpdir(), `trovena-e2e-${name}-`)) };
+  const { home } = fixture;
+  try {
+    fixture.opened = recordOpened ? join(home, "opened.txt") : undefined;
+    if (fixture.opened) writeFileSync(fixture.opened, "");
+    if (serviceUrl) fixture.serviceUrl = serviceUrl;
+    else ({ child: fixture.service, url: fixture.serviceUrl } = await startService({ data: join(home, "service"), seed, now, testControl }));
+    const browser = join(home, "browser.cjs");
+    writeFileSync(browser, browserScript({ serviceUrl: fixture.serviceUrl, email, opened: fixture.opened }));
+    chmodSync(browser, 0o755);
+    const configDir = join(home, "config", "io.trovena.desktop");
+    mkdirSync(configDir, { recursive: true });
+    writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: fixture.serviceUrl }, null, 2));
+    await prepareHome?.(home);
+    fixture.session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, ...env }) });
+    await until(() => fixture.session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
+      what: "the page and its bridge",
+    });
+  } catch (error) {
+    await stopApp(fixture);
+    throw error;
+  }
+  return fixture;
+}
+
+/** Ends the app, its driver and the service, and removes the home; bounded in time. */
+export async function stopApp(fixture) {
+  const { session, service, home } = fixture ?? {};
+  const pid = await session?.appPid().catch(() => undefined);
+  await Promise.race([session?.stop(), new Promise((resolve) => setTimeout(resolve, 15000))]);
+  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
+  if (service && service.exitCode === null) {
+    const exited = new Promise((resolve) => service.once("exit", resolve));
+    service.kill("SIGTERM");
+    // A connection the app left open must not hold the run up.
+    const stuck = setTimeout(() => service.kill("SIGKILL"), 10000);
+    await exited;
+    clearTimeout(stuck);
+  }
+  // The web view's processes may still be writing their caches for a moment after the session ended;
+  // a folder they keep filling is left behind rather than failing the run.
+  if (home) {
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+      console.error(`left ${home} behind: ${error.message}`);
+    }
+  }
+}
+
+/** Page helpers over one session. */
+export function pageOf(session) {
+  const path = () => session.execute("return location.pathname;");
+  const idOf = (element) => Object.values(element)[0];
+  const find = (xpath, what = xpath, timeout = 20000) =>
+    until(
+      async () => {
+        const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+        return found.length > 0 && found[0];
+      },
+      { what, timeout },
+    );
+  // Retried while the element is not clickable yet (a page or drawer still animating in); the click
+  // stays the driver's own, so a control that never becomes clickable fails the test.
+  const click = async (xpath, what = xpath, timeout = 20000) => {
+    await until(
+      async () => {
+        await session.command("POST", `/element/${idOf(await find(xpath, what, timeout))}/click`, {});
+        return true;
+      },
+      { what: `a click on ${what}`, timeout, interval: 200 },
+    );
+  };
+  const focusWindow = async () => {
+    const pid = await session.appPid();
+    const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
+    await xdotool("windowfocus", "--sync", id);
+  };
+
+  /** "Sign in with browser" on the sign-in page, until the database list shows. */
+  const signIn = async () => {
+    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
+    await click("//button[normalize-space()='Sign in with browser']", "the sign-in button");
+    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+  };
+
+  /** Opens a database from the list; resolves with the shell's path ("/databases/3"). */
+  const openDatabase = async (name) => {
+    await click(`//a[contains(., ${JSON.stringify(name)})]`, name);
+    return until(async () => {
+      const at = await path();
+      return /^\/databases\/\d+$/.test(at) && at;
+    }, { what: "the database shell" });
+  };
+
+  return { path, idOf, find, click, focusWindow, signIn, openDatabase };
+}
