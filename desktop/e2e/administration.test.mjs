@@ -70,18 +70,6 @@ const flash = (title, text) =>
 const dismissFlashes = () => session.execute(`for (const b of document.querySelectorAll("[data-slot=flash-toast] button[aria-label=Dismiss]")) b.click();`);
 const listTexts = (label) => session.execute(`return document.querySelector(${JSON.stringify(`[aria-label="${label}"]`)})?.textContent ?? "";`);
 
-// The shown one of the links to `href` (the sidebar keeps hidden copies of its links).
-async function clickLink(href, what) {
-  const link = await until(
-    () => session.execute(`return [...document.querySelectorAll("a")].find((a) => a.getAttribute("href") === arguments[0] && a.getBoundingClientRect().height > 0) ?? false;`, href),
-    { what },
-  );
-  await until(async () => {
-    await session.command("POST", `/element/${page.idOf(link)}/click`, {});
-    return true;
-  }, { what: `a click on ${what}`, interval: 200 });
-}
-
 async function typeInto(xpath, text) {
   await session.command("POST", `/element/${page.idOf(await page.find(xpath))}/value`, { text });
 }
@@ -96,8 +84,8 @@ describe("database administration in the desktop app", () => {
     shell = await page.openDatabase("Ada's home");
     databaseId = Number(shell.split("/").pop());
     ada = await serviceAs("ada@example.test");
-    await clickLink(`${shell}/settings`, "the settings link");
-    await clickLink(`${shell}/settings/members`, "the Members tile");
+    await page.clickLink(`${shell}/settings`, "the settings link");
+    await page.clickLink(`${shell}/settings/members`, "the Members tile");
     await until(async () => (await page.path()) === `${shell}/settings/members`, { what: "the members page" });
     await until(async () => (await listTexts("Current access")).includes("ben@example.test"), { what: "the members" });
   });
@@ -152,8 +140,8 @@ describe("database administration in the desktop app", () => {
     }
 
     test("Start export, then Download saves the archive as its name in the download folder", async () => {
-      await clickLink(`${shell}/settings`, "the settings link");
-      await clickLink(exportsPage(), "the Exports tile");
+      await page.clickLink(`${shell}/settings`, "the settings link");
+      await page.clickLink(exportsPage(), "the Exports tile");
       await page.find("//*[normalize-space()='No exports yet']", "the empty history");
       events = await collect("shell:download");
       await page.click(button("Start export"));

@@ -143,6 +143,21 @@ export function pageOf(session) {
       { what: `a click on ${what}`, timeout, interval: 200 },
     );
   };
+  // The shown one of the links to `href` (the sidebar keeps collapsed copies of its links).
+  const clickLink = async (href, what = href) => {
+    await until(
+      async () => {
+        const link = await session.execute(
+          `return [...document.querySelectorAll("a")].find((a) => a.getAttribute("href") === arguments[0] && a.getBoundingClientRect().height > 0) ?? null;`,
+          href,
+        );
+        if (!link) return false;
+        await session.command("POST", `/element/${idOf(link)}/click`, {});
+        return true;
+      },
+      { what: `a click on ${what}`, interval: 200 },
+    );
+  };
   const focusWindow = async () => {
     const pid = await session.appPid();
     const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
@@ -165,5 +180,5 @@ export function pageOf(session) {
     }, { what: "the database shell" });
   };
 
-  return { path, idOf, find, click, focusWindow, signIn, openDatabase };
+  return { path, idOf, find, click, clickLink, focusWindow, signIn, openDatabase };
 }
