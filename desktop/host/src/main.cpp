@@ -6,6 +6,8 @@
 #include "shell/app.h"
 #include "shell/plugins.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -22,9 +24,15 @@ constexpr int ABNORMAL_EXIT = 101;
   std::_Exit(ABNORMAL_EXIT);
 }
 
+// glibc raises its mmap threshold to the size of each large block freed; blocks that size then come
+// from the heap, where they stay with the process once freed, so each upload's tens of megabytes
+// grew the app anew. A fixed threshold keeps them mapped, and returned when freed.
+void keep_large_blocks_mapped() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  keep_large_blocks_mapped();
   shell::Builder builder;
   builder.plugin(shell::opener_plugin({.intercept_links = true}))
       .plugin(shell::process_plugin())

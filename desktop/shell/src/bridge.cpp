@@ -5,7 +5,11 @@
 
 #include <jsc/jsc.h>
 
+#include <support/json_parse.h>
+
 #include <cstdio>
+#include <optional>
+
 #include "text.h"
 
 namespace shell {
@@ -155,11 +159,14 @@ ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContex
 std::expected<ipc::Call, std::string> read_call(JSCValue* value) {
   if (!jsc_value_is_string(value))
     return std::unexpected("malformed command call: expected the bridge's message");
-  g_autofree char* text = jsc_value_to_string(value);
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object() || !message.contains("cmd") ||
-      !message["cmd"].is_string())
+  std::optional<nlohmann::json> parsed;
+  {
+    g_autofree char* text = jsc_value_to_string(value);
+    parsed = json_parse::parse(text);
+  }
+  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string())
     return std::unexpected("malformed command call: expected the bridge's message");
+  nlohmann::json& message = *parsed;
   ipc::Call call;
   call.name = message["cmd"].get<std::string>();
   if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_string()) {
