@@ -17,19 +17,22 @@ std::atomic<std::uint64_t> TRACE_COUNTER{0};
 
 // The trace lines of one request: "[trace id={} {}] {}", the path as received, its control characters
 // escaped so that it cannot forge a line; never the token or a body. Each line keeps the time of its stage;
-// the lines are written together, before the request waits for anything and when it ends, so that stages
-// passed in one go cost one write.
+// the lines are written together, before the request waits for anything that can take long and when it
+// ends, so that stages passed in one go cost one write.
 class Trace {
  public:
-  Trace(std::uint64_t id, std::string_view path) : id_(id), path_(logging::outside_text(path)) {}
+  Trace(std::uint64_t id, std::string_view path)
+      : prefix_("[trace id=" + std::to_string(id) + " " + logging::outside_text(path) + "] ") {
+    lines_.reserve(8);
+  }
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
   ~Trace() { write(); }
 
   void stage(std::string_view name) {
-    std::string line = "[trace id=" + std::to_string(id_) + " ";
-    line += path_;
-    line += "] ";
+    std::string line;
+    line.reserve(prefix_.size() + name.size());
+    line += prefix_;
     line += name;
     lines_.push_back({std::chrono::system_clock::now(), std::move(line)});
   }
@@ -40,8 +43,7 @@ class Trace {
   }
 
  private:
-  std::uint64_t id_;
-  std::string path_;
+  std::string prefix_;  // "[trace id={} {}] "
   std::vector<logging::Entry> lines_;
 };
 
@@ -155,7 +157,9 @@ std::expected<std::string, std::string> parse_method(std::string_view text) {
   return std::unexpected("Unsupported API request method: " + method + ".");
 }
 
-std::expected<url::Url, std::string> api_url(std::string_view origin, std::string_view path) {
+namespace {
+
+std::expected<void, std::string> check_api_path(std::string_view path) {
   if (config::trim_white_space(path) != path) {
     return std::unexpected("API request path must not contain surrounding whitespace.");
   }
@@ -167,12 +171,27 @@ std::expected<url::Url, std::string> api_url(std::string_view origin, std::strin
   if (path.find('#') != std::string_view::npos)
     return std::unexpected("API request path must not contain fragments.");
   if (has_dot_segment(path)) return std::unexpected("API request path must not contain dot segments.");
+  return {};
+}
 
-  auto base = url::parse(origin);
-  if (!base) return std::unexpected(base.error());
+std::expected<url::Url, std::string> below_api(const url::Url& base, std::string_view path) {
   std::string reference = "/api/v1";
   reference += path;
-  return url::parse(reference, &*base);
+  return url::parse(reference, &base);
+}
+
+}  // namespace
+
+std::expected<url::Url, std::string> api_url(std::string_view origin, std::string_view path) {
+  if (auto checked = check_api_path(path); !checked) return std::unexpected(std::move(checked.error()));
+  auto base = url::parse(origin);
+  if (!base) return std::unexpected(base.error());
+  return below_api(*base, path);
+}
+
+std::expected<url::Url, std::string> api_url(const url::Url& origin, std::string_view path) {
+  if (auto checked = check_api_path(path); !checked) return std::unexpected(std::move(checked.error()));
+  return below_api(origin, path);
 }
 
 std::string format_request_error(const http_client::Error& error, std::string_view url) {
@@ -282,22 +301,24 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   auto method = parse_method(request.method);
   if (!method) co_return std::unexpected(std::move(method.error()));
 
-  std::expected<std::string, std::string> origin;
+  std::expected<ConfiguredOrigin, std::string> origin;
   if (request.backend_origin) {
     // The backend probe checks an origin that is not saved yet; the configuration is not read.
     if (*method != "GET" || config::trim_white_space(path) != "/user") {
       co_return std::unexpected("Backend probes are only supported for GET /user.");
     }
-    origin = config::normalize_origin(*request.backend_origin);
+    auto normalized = config::normalize_origin(*request.backend_origin);
+    if (normalized) origin = ConfiguredOrigin{std::move(*normalized), std::nullopt};
+    else origin = std::unexpected(std::move(normalized.error()));
   } else {
-    origin = configured_origin();
+    origin = configured();
   }
   if (!origin) co_return std::unexpected(std::move(origin.error()));
   trace.stage("config-resolved");
 
-  auto url = api_url(*origin, path);
+  auto url = origin->parsed ? api_url(*origin->parsed, path) : api_url(origin->origin, path);
   if (!url) co_return std::unexpected(std::move(url.error()));
-  std::string key = credential_key_for(*origin);
+  std::string key = credential_key_for(origin->origin);
   const bool sign_out = *method == "DELETE" && config::trim_white_space(path) == "/sessions/current";
 
   http_client::Request outgoing{*method, url->href(), {}, std::nullopt};
@@ -316,7 +337,9 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   }
 
   trace.stage("send-await");
-  trace.write();
+  // Written while the service works on the request rather than before sending it; a request that
+  // never gets an answer has them in the log all the same.
+  outgoing.after_send = [&trace] { trace.write(); };
   auto response = co_await client_->send(std::move(outgoing));
   if (!response) co_return std::unexpected(format_request_error(response.error(), url->href()));
   trace.stage("response-headers");

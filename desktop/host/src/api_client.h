@@ -65,6 +65,8 @@ std::expected<std::string, std::string> parse_method(std::string_view text);
 
 // origin + "/api/v1" + path, after the five path checks (their messages, in order).
 std::expected<url::Url, std::string> api_url(std::string_view origin, std::string_view path);
+// The same with the origin already parsed.
+std::expected<url::Url, std::string> api_url(const url::Url& origin, std::string_view path);
 
 // "{kind}: {causes joined by ": "} ({url})", or "{kind} ({url})" without causes.
 std::string format_request_error(const http_client::Error& error, std::string_view url);
@@ -154,10 +156,25 @@ class DesktopApiClient {
   std::optional<std::string> remember_read(const std::string& key, std::optional<std::string> read);
   void set_cache_entry(const std::string& key, std::optional<std::string> token);
   void queue_persistence(const std::string& key, std::optional<std::string> token);
+  struct ConfiguredOrigin {
+    std::string origin;
+    std::optional<url::Url> parsed;  // the origin as a URL, when it parses
+  };
+  std::expected<ConfiguredOrigin, std::string> configured() const;
   std::expected<std::string, std::string> configured_origin() const;
+
+  // The origin that the last text read from config.json resolved to. Every request still reads the
+  // file; one whose text is the same as the last one's is not parsed again.
+  struct OriginMemo {
+    std::mutex mutex;
+    bool filled = false;
+    std::optional<std::string> text;  // nullopt: there was no file
+    ConfiguredOrigin origin;
+  };
 
   std::shared_ptr<http_client::Client> client_;
   std::filesystem::path config_file_;
+  mutable OriginMemo origin_memo_;
   std::shared_ptr<credential_store::Store> credentials_;
   AccessTokenCache access_token_cache_;
   PendingPersistence pending_persistence_;

@@ -79,10 +79,31 @@ bool cached_value_matches(AccessTokenCache& cache, std::string_view key,
   return found != cache.entries.end() && found->second == expected;
 }
 
-std::expected<std::string, std::string> DesktopApiClient::configured_origin() const {
-  auto config = config::read_config(config_file_);
+auto DesktopApiClient::configured() const -> std::expected<ConfiguredOrigin, std::string> {
+  auto text = config::read_config_text(config_file_);
+  if (!text) return std::unexpected(std::move(text.error()));
+  {
+    std::lock_guard lock(origin_memo_.mutex);
+    if (origin_memo_.filled && origin_memo_.text == *text) return origin_memo_.origin;
+  }
+  auto config = *text ? config::parse_config_text(**text)
+                      : std::expected<config::DesktopConfig, std::string>(config::DesktopConfig{});
   if (!config) return std::unexpected(std::move(config.error()));
-  return config::normalize_origin(config->resolved_backend_origin());
+  auto origin = config::normalize_origin(config->resolved_backend_origin());
+  if (!origin) return std::unexpected(std::move(origin.error()));
+  auto parsed = url::parse(*origin);
+  ConfiguredOrigin resolved{*origin, parsed ? std::optional<url::Url>(std::move(*parsed)) : std::nullopt};
+  std::lock_guard lock(origin_memo_.mutex);
+  origin_memo_.filled = true;
+  origin_memo_.text = std::move(*text);
+  origin_memo_.origin = resolved;
+  return resolved;
+}
+
+std::expected<std::string, std::string> DesktopApiClient::configured_origin() const {
+  auto resolved = configured();
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  return std::move(resolved->origin);
 }
 
 std::optional<std::string> DesktopApiClient::remember_read(const std::string& key,

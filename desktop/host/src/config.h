@@ -109,6 +109,12 @@ std::expected<std::filesystem::path, std::string> config_path(const AppHandle& a
 // refused with a message naming the path, without waiting on them.
 std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path);
 
+// The two halves of read_config, for a reader that reads the file every time but need not parse the
+// same text twice: the file's text (nullopt when it or its metadata cannot be found, meaning the
+// defaults), and the record that a text holds.
+std::expected<std::optional<std::string>, std::string> read_config_text(const std::filesystem::path& path);
+std::expected<DesktopConfig, std::string> parse_config_text(std::string_view text);
+
 // Creates the missing folders and replaces the file atomically: a crash or a full disk leaves either
 // the old text or the new one, never a partial file.
 std::expected<void, std::string> write_config(const std::filesystem::path& path, const DesktopConfig& config);

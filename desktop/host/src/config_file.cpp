@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
@@ -59,22 +60,30 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     ::close(fd);
     return std::unexpected(not_a_regular_file(path, opened.st_mode));
   }
+  // Room for the size the file has now and one byte more: a read that does not fill it has reached
+  // the end, so the usual file takes a single read.
   std::string text;
-  char buffer[16384];
+  std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), CONFIG_FILE_SIZE_LIMIT) + 1;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+    const std::size_t used = text.size();
+    text.resize(used + wanted);
+    const ssize_t n = ::read(fd, text.data() + used, wanted);
+    if (n < 0 && errno == EINTR) {
+      text.resize(used);
+      continue;
+    }
     if (n < 0) {
       const int error = errno;
       ::close(fd);
       return std::unexpected(system_text(error));
     }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    text.resize(used + static_cast<std::size_t>(n));
     if (text.size() > CONFIG_FILE_SIZE_LIMIT) {
       ::close(fd);
       return std::unexpected(too_large(path));
     }
+    if (static_cast<std::size_t>(n) < wanted) break;
+    wanted = 16384;  // the file grew while it was read
   }
   ::close(fd);
   return text;
@@ -123,14 +132,25 @@ std::expected<std::filesystem::path, std::string> config_path(const AppHandle& a
   return *dir / CONFIG_FILE_NAME;
 }
 
-std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path) {
+std::expected<std::optional<std::string>, std::string> read_config_text(const std::filesystem::path& path) {
   // Until the first write there is no file, and every reader gets the defaults.
   struct stat metadata {};
-  if (::stat(path.c_str(), &metadata) != 0) return DesktopConfig{};
+  if (::stat(path.c_str(), &metadata) != 0) return std::nullopt;
   auto text = read_whole_file(path, metadata);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (!is_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  return json_reader::from_text<DesktopConfig>(*text);
+  return std::move(*text);
+}
+
+std::expected<DesktopConfig, std::string> parse_config_text(std::string_view text) {
+  if (!is_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  return json_reader::from_text<DesktopConfig>(text);
+}
+
+std::expected<DesktopConfig, std::string> read_config(const std::filesystem::path& path) {
+  auto text = read_config_text(path);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return DesktopConfig{};
+  return parse_config_text(**text);
 }
 
 std::expected<void, std::string> write_config(const std::filesystem::path& path,

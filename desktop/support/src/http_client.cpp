@@ -135,6 +135,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
   // Shared with each hop's transfer, never copied: an upload's body can be tens of megabytes.
   std::shared_ptr<const std::string> body;
   if (request.body) body = std::make_shared<const std::string>(std::move(*request.body));
+  std::function<void()> after_send = std::move(request.after_send);
 
   for (int redirects = 0;; ++redirects) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -146,6 +147,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
     auto prepared = detail::prepare(*transfer, options, current.href(), method, headers, body, remaining);
     if (!prepared) co_return std::unexpected(prepared.error());
     loop->add(transfer);
+    if (after_send) std::exchange(after_send, nullptr)();
     auto head = co_await transfer->head.wait();
     if (!head) co_return std::unexpected(head.error());
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ struct Request {
   std::string url;     // an absolute http or https URL
   std::vector<Header> headers;
   std::optional<std::string> body;  // sent with any method when present
+  // Called once on the sending thread, right after the request has been handed to the connection and
+  // before the answer is awaited: work that should not delay the request can overlap the wait here.
+  std::function<void()> after_send;
 };
 
 struct Options {

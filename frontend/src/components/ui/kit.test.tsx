@@ -9,6 +9,7 @@ import { Dialog, DialogContent, DialogTitle } from "./dialog";
 import { ConfirmDialog } from "./drawer";
 import { FlashProvider, useFlash, type FlashOptions } from "./flash";
 import { Input } from "./input";
+import { NativeInput } from "./native-input";
 
 afterEach(() => vi.useRealTimers());
 
@@ -41,7 +42,10 @@ describe("Button", () => {
   });
 });
 
-describe("Input", () => {
+describe.each([
+  ["Input", Input],
+  ["NativeInput", NativeInput],
+])("%s", (_component, Input) => {
   const optOut = ["data-1p-ignore", "data-lpignore", "data-bwignore"];
 
   it("opts out of password managers only when the caller gives no autoComplete", () => {

@@ -1,7 +1,7 @@
 import type { ComponentProps } from "react";
 import { ChevronDown } from "lucide-react";
 import { cn } from "@/lib/utils";
-import { inputBaseClasses } from "./input";
+import { inputBaseClasses } from "./native-input";
 
 const sizeClasses = {
   default: { select: "h-10 pl-3 pr-10 text-base md:text-sm", icon: "size-4 right-3" },

@@ -3,7 +3,7 @@ import { useNavigate } from "react-router";
 import { Plus, Search } from "lucide-react";
 import type { Database } from "@/api";
 import { Button } from "@/components/ui/button";
-import { Input } from "@/components/ui/input";
+import { NativeInput } from "@/components/ui/native-input";
 import { AccountMenu } from "./account-menu";
 import { FetchIndicator } from "./fetch-indicator";
 import { topBarSearchTarget } from "./top-bar-search";
@@ -44,7 +44,7 @@ export const TopBar = forwardRef<HTMLInputElement, TopBarProps>(function TopBar(
       </Button>
       <form role="search" className="relative min-w-0 flex-1 sm:max-w-md" onSubmit={(event) => void submit(event)}>
         <Search aria-hidden="true" className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-muted-foreground" />
-        <Input
+        <NativeInput
           ref={searchRef}
           type="search"
           aria-label="Search items"

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { inputBaseClasses } from "@/components/ui/input";
+import { inputBaseClasses } from "@/components/ui/native-input";
 import { cn } from "@/lib/utils";
 import { formatOptionLines, parseOptionLines } from "./desktop-printing";
 

@@ -1,5 +1,5 @@
 import type { ComponentProps } from "react";
-import { inputBaseClasses } from "@/components/ui/input";
+import { inputBaseClasses } from "@/components/ui/native-input";
 import { cn } from "@/lib/utils";
 
 export function Textarea({ className, ...props }: ComponentProps<"textarea">) {
