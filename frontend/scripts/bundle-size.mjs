@@ -51,6 +51,10 @@ for (const [name, modules, target] of screens) {
   console.log(`first screen scripts (${name}): ${kib(size)} gzipped${target ? ` (target: under ${target} KiB)` : ""}`);
 }
 
+// The dashboard's category icon table, loaded beside its requests rather than with its scripts.
+const icons = [...withImports(chunkOf("category-icon"))].filter((file) => !main.has(file));
+console.log(`\ndashboard's category icon table, loaded beside its requests: ${kib(total(icons))} gzipped`);
+
 // The items route's own scripts (beyond the shell's), and the filter drawer, loaded on its first opening.
 const shell = withImports(chunkOf("database-shell"));
 const itemsOwn = [...withImports(chunkOf("items-page"))].filter((file) => !main.has(file) && !shell.has(file)).sort();

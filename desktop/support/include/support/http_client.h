@@ -33,7 +33,7 @@ struct Request {
   std::optional<std::string> body;  // sent with any method when present
   // Called once on the sending thread, right after the request has been handed to the connection and
   // before the answer is awaited: work that should not delay the request can overlap the wait here.
-  std::function<void()> after_send;
+  std::function<void()> after_send = nullptr;
 };
 
 struct Options {

@@ -1,15 +1,15 @@
 import { ArrowRight, ChevronRight, ImageOff, Package, Plus, Tag as TagIcon } from "lucide-react";
 import { Link } from "react-router";
 import type { ItemSummary } from "@/api";
-import { categoryIcon } from "@/components/inputs/category-icon";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { CardFailure } from "./card-failure";
+import { useCategoryIcons, type CategoryIconFn } from "./category-icons";
 import { formatItemAge } from "./format";
 
-function Thumb({ item }: { item: ItemSummary }) {
-  const Icon = item.category ? categoryIcon(item.category) : ImageOff;
+function Thumb({ item, categoryIcon }: { item: ItemSummary; categoryIcon: CategoryIconFn | null }) {
+  const Icon = !item.category ? ImageOff : categoryIcon ? categoryIcon(item.category) : Package;
   return (
     <span className="flex size-10 shrink-0 items-center justify-center overflow-hidden rounded-md border bg-muted text-muted-foreground">
       {item.primary_image_thumb_url ? (
@@ -31,7 +31,9 @@ export interface RecentItemsListProps {
 }
 
 export function RecentItemsList({ base, items, loading, failed, onAddItem, now }: RecentItemsListProps) {
-  if (loading)
+  // The thumbnails wait for the icon table, which is normally there well before the items.
+  const categoryIcon = useCategoryIcons();
+  if (loading || (!categoryIcon && !failed && items !== undefined && items.length > 0))
     return (
       <div className="flex justify-center py-8">
         <Spinner label="Loading recent items" />
@@ -57,7 +59,7 @@ export function RecentItemsList({ base, items, loading, failed, onAddItem, now }
       {items.map((item) => (
         <li key={item.id}>
           <Link to={`${base}/items/${item.id}`} className="flex items-center gap-3 py-2 outline-none hover:bg-muted/50 focus-visible:bg-muted/50">
-            <Thumb item={item} />
+            <Thumb item={item} categoryIcon={categoryIcon} />
             <span className="min-w-0 flex-1">
               <span className="block truncate font-medium">{item.name}</span>
               <span className="block truncate text-xs text-muted-foreground">{item.sub_text || item.category?.name || "Uncategorised"}</span>
