@@ -52,7 +52,8 @@ for (const [name, modules, target] of screens) {
 }
 
 // The dashboard's category icon table, loaded beside its requests rather than with its scripts.
-const icons = [...withImports(chunkOf("category-icon"))].filter((file) => !main.has(file));
+const dashboardScreen = new Set(["database-shell", "dashboard-page"].flatMap((module) => [...withImports(chunkOf(module))]));
+const icons = [...withImports(chunkOf("category-icon"))].filter((file) => !main.has(file) && !dashboardScreen.has(file));
 console.log(`\ndashboard's category icon table, loaded beside its requests: ${kib(total(icons))} gzipped`);
 
 // The items route's own scripts (beyond the shell's), and the filter drawer, loaded on its first opening.
