@@ -249,6 +249,44 @@ TEST(Send, BuildsTheRequestAndAnswersTheResponse) {
   }
 }
 
+// The configuration is read by every request: an edit in place, a file that stops parsing and an
+// origin that does not normalise each take effect at the next request, and so does their undoing.
+TEST(Send, EveryRequestReadsTheConfigurationAfresh) {
+  Running first(echo_server());
+  Running second(echo_server());
+  Gateway gateway;
+  const auto file_text = [](const std::string& origin) {
+    config::DesktopConfig config;
+    config.backend_origin = origin;
+    return config::config_file_text(config).value();
+  };
+  struct Step {
+    std::string text;
+    std::string expected;  // the start of the URL, or a part of the error
+    bool fails;
+  };
+  const Step steps[] = {
+      {file_text(first.origin()), first.url("/api/v1/"), false},
+      {file_text(second.origin()), second.url("/api/v1/"), false},
+      {"{", " at line 1 column ", true},
+      {file_text(first.origin()), first.url("/api/v1/"), false},
+      {file_text("ftp://example.com"), "Backend server must start with http:// or https://.", true},
+      {file_text(first.origin()), first.url("/api/v1/"), false},
+      {file_text(first.origin()), first.url("/api/v1/"), false},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    gateway.write_config_text(steps[i].text);  // in place: the same file, often the same size
+    auto response = gateway.send(get("/items"));
+    if (steps[i].fails) {
+      ASSERT_FALSE(response.has_value()) << "step " << i;
+      EXPECT_THAT(response.error(), HasSubstr(steps[i].expected)) << "step " << i;
+    } else {
+      ASSERT_TRUE(response.has_value()) << "step " << i << ": " << response.error();
+      EXPECT_THAT(response->url, testing::StartsWith(steps[i].expected)) << "step " << i;
+    }
+  }
+}
+
 TEST(Send, EveryStatusIsAResponse) {
   Running server(echo_server([](httplib::Server& server) {
     server.Get(R"(/api/v1/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
