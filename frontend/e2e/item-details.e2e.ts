@@ -176,8 +176,7 @@ describe("the item details page in Chromium", () => {
     expect(await hero.getAttribute("src")).toMatch(new RegExp(`^${site.api.replace("localhost", "(localhost|127\\.0\\.0\\.1)")}/files/.+/back\\.png$`.replace(/\//g, "\\/")));
   }, 180_000);
 
-  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
-  it.skip("opens the lightbox at the primary image; the arrows wrap and Escape closes only the lightbox", async () => {
+  it("opens the lightbox at the primary image; the arrows wrap and Escape closes only the lightbox", async () => {
     await openItem("Lighthouse");
     await page.getByRole("button", { name: "View larger image" }).click();
     const lightbox = page.getByRole("dialog", { name: "Image preview" });
@@ -191,11 +190,11 @@ describe("the item details page in Chromium", () => {
     // The page's keys are off while it is open.
     await page.keyboard.press("d");
     expect(await drawer("Edit details").count()).toBe(0);
+    // Closed, the page's keys work again at once.
     await page.keyboard.press("Escape");
+    await page.keyboard.press("u");
     await lightbox.waitFor({ state: "detached" });
     expect(page.url()).toContain(`/items/${ids["Lighthouse"]}`);
-    // Closed, the page's keys work again.
-    await page.keyboard.press("u");
     await drawer("Edit documents").waitFor();
     await page.keyboard.press("Escape");
     await drawer("Edit documents").waitFor({ state: "detached" });
@@ -308,9 +307,15 @@ describe("the item details page in Chromium", () => {
     await identifiers.waitFor({ state: "detached" });
   });
 
-  // Fails intermittently on a clean full run (an element is not found in time): off until the cause is found.
-  it.skip("duplicates and deletes with their flashes, and `l` goes back to the list", async () => {
+  it("duplicates and deletes with their flashes, and `l` goes back to the list", async () => {
     await openItem("Espresso machine");
+    // Slow images: the copy's page must still replace the original's at once, so that the Delete
+    // that follows deletes the copy.
+    const slowFiles = async (route: import("playwright-core").Route) => {
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await route.continue().catch(() => undefined);
+    };
+    await page.route("**/files/**", slowFiles);
     await page.getByRole("button", { name: "Options", exact: true }).click();
     await page.getByRole("menuitem", { name: "Duplicate item" }).click();
     await page.getByRole("alertdialog", { name: "Duplicate Espresso machine?" }).getByRole("button", { name: "Duplicate item" }).click();
@@ -329,6 +334,9 @@ describe("the item details page in Chromium", () => {
     await page.waitForURL((url) => url.pathname === `/databases/${db}/items`);
     // The deleted item is not asked for again.
     expect(requests.slice(before).filter((r) => r.method() === "GET" && r.url().endsWith(copy.replace(`/databases/${db}`, "")))).toEqual([]);
+    await page.unroute("**/files/**", slowFiles);
+    const status = async (id: string | number) => (await page.request.get(`${site.api}/api/v1/items/${id}`, { headers: { Origin: site.base } })).status();
+    expect([await status(copy.split("/").pop()!), await status(ids["Espresso machine"]!)]).toEqual([404, 200]);
 
     await openItem("Lighthouse");
     await page.keyboard.press("l");

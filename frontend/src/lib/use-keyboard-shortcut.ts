@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useLayoutEffect } from "react";
 
 export interface KeyboardShortcutOptions {
   /** No listening while true. */
@@ -41,7 +41,8 @@ export function useKeyboardShortcut(
   handler: () => void,
   { disabled = false, shift }: KeyboardShortcutOptions = {},
 ): void {
-  useEffect(() => {
+  // Registered in the commit itself, so a key pressed right after something closes is already heard.
+  useLayoutEffect(() => {
     if (disabled) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (!matchesShortcut(event, key, shift)) return;

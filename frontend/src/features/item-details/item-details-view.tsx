@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import type { Item, Loan } from "@/api";
 import { ImageLightbox } from "./image-lightbox";
 import { ItemHeader } from "./item-header";
@@ -25,7 +25,8 @@ export function ItemDetailsView({ item, onEdit, onReturnLoan, returningLoanId, o
   const [menuOpen, setMenuOpen] = useState(false);
   const lightboxOpen = lightboxIndex !== null && item.images[lightboxIndex] !== undefined;
   const overlay = lightboxOpen || menuOpen;
-  useEffect(() => onOverlayChange?.(overlay), [overlay, onOverlayChange]);
+  // Told in the commit, so the page's keys are back before the next key press.
+  useLayoutEffect(() => onOverlayChange?.(overlay), [overlay, onOverlayChange]);
 
   const loan = item.current_loan;
   return (
