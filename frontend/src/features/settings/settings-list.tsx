@@ -66,17 +66,19 @@ export function SettingsListPage<T>({
   );
 }
 
+const rowButtonClass = cn(
+  "flex min-w-0 flex-1 items-center gap-3 px-4 py-3 text-left outline-none transition-colors",
+  "hover:bg-muted/60 focus-visible:bg-muted/60 focus-visible:ring-2 focus-visible:ring-ring/40 focus-visible:ring-inset",
+);
+
 /** The button that fills a row and opens the record's edit drawer. */
 export function RowButton({ className, children, onClick }: { className?: string; children: ReactNode; onClick: () => void }) {
   return (
     <button
       type="button"
       onClick={onClick}
-      className={cn(
-        "flex min-w-0 flex-1 items-center gap-3 px-4 py-3 text-left outline-none transition-colors",
-        "hover:bg-muted/60 focus-visible:bg-muted/60 focus-visible:ring-2 focus-visible:ring-ring/40 focus-visible:ring-inset",
-        className,
-      )}
+      // Merged only when a row adds classes: a long list would otherwise merge the same string per row.
+      className={className === undefined ? rowButtonClass : cn(rowButtonClass, className)}
     >
       {children}
     </button>

@@ -1,15 +1,14 @@
 import { useCallback, useState } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { X } from "lucide-react";
 import { serviceErrorText } from "@/api/errors";
-import { Button } from "@/components/ui/button";
 import { useFlash } from "@/components/ui/flash";
 import { useDatabase } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
-import { RowButton, RowText, SettingsListPage } from "../settings-list";
+import { SettingsListPage } from "../settings-list";
 import { CreateLookupDrawer } from "./create-lookup-drawer";
 import { EditLookupDrawer } from "./edit-lookup-drawer";
+import { LookupRow } from "./lookup-row";
 import { referenceListKey, type LookupRecord } from "./lookup-api";
 import type { LookupConfig } from "./lookup-configs";
 
@@ -26,6 +25,8 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
   const list = useQuery({ queryKey: key, queryFn: () => api.list(database.id) });
   const close = useCallback(() => setView({ mode: "closed" }), []);
   const openCreate = useCallback(() => setView({ mode: "create" }), []);
+  const openEdit = useCallback((record: R) => setView({ mode: "edit", record }), []);
+  const defaults = !api.makeDefault ? "none" : api.clearDefault ? "removable" : "fixed";
   useKeyboardShortcut("n", openCreate, { shift: true, disabled: view.mode !== "closed" });
 
   const invalidate = () => queryClient.invalidateQueries({ queryKey: key, exact: true });
@@ -67,42 +68,17 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
       query={list}
       emptyMessage={config.emptyMessage}
       renderRow={(record) => (
-        <li key={record.id} className="flex items-center">
-          <RowButton onClick={() => setView({ mode: "edit", record })}>
-            <RowText name={record.name} meta={rowMeta?.(record)} />
-          </RowButton>
-          {api.makeDefault ? (
-            <div className="shrink-0 pr-4">
-              {record.default ? (
-                api.clearDefault ? (
-                  <Button
-                    variant="secondary"
-                    size="sm"
-                    aria-label={`Remove default ${noun}`}
-                    disabled={clearDefault.isPending}
-                    onClick={() => clearDefault.mutate(record)}
-                  >
-                    Default
-                    <X aria-hidden="true" data-icon="inline-end" />
-                  </Button>
-                ) : (
-                  <Button variant="secondary" size="sm" disabled>
-                    Default
-                  </Button>
-                )
-              ) : (
-                <Button
-                  variant="outline"
-                  size="sm"
-                  disabled={makeDefault.isPending}
-                  onClick={() => makeDefault.mutate(record)}
-                >
-                  Make default
-                </Button>
-              )}
-            </div>
-          ) : null}
-        </li>
+        <LookupRow
+          key={record.id}
+          record={record}
+          noun={noun}
+          meta={rowMeta?.(record)}
+          defaults={defaults}
+          busy={record.default ? clearDefault.isPending : makeDefault.isPending}
+          onEdit={openEdit}
+          onMakeDefault={makeDefault.mutate}
+          onClearDefault={clearDefault.mutate}
+        />
       )}
     >
       <CreateLookupDrawer

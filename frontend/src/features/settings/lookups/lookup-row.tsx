@@ -1,0 +1,80 @@
+// One row of a reference list: the name that opens the edit drawer and, on lists with defaults, the
+// default button. Memoised and free of hooks, so a long list costs one light render per row and a
+// make-default in flight re-renders only the rows whose button it disables.
+import { memo } from "react";
+import { X } from "lucide-react";
+import { buttonVariants } from "@/components/ui/button";
+import { cn } from "@/lib/utils";
+import { RowButton, RowText } from "../settings-list";
+import type { LookupRecord } from "./lookup-api";
+
+// The kit's button classes, merged once instead of once per row.
+const makeDefaultClass = cn(buttonVariants({ variant: "outline", size: "sm" }));
+const defaultClass = cn(buttonVariants({ variant: "secondary", size: "sm" }));
+
+export interface LookupRowProps<R extends LookupRecord> {
+  record: R;
+  noun: string;
+  meta: string | undefined;
+  /** Whether the list has default buttons at all, and whether a default can be removed. */
+  defaults: "none" | "fixed" | "removable";
+  /** The running request this row's default button waits for: make-default, or remove for the default row. */
+  busy: boolean;
+  onEdit: (record: R) => void;
+  onMakeDefault: (record: R) => void;
+  onClearDefault: (record: R) => void;
+}
+
+function LookupRowView<R extends LookupRecord>({
+  record,
+  noun,
+  meta,
+  defaults,
+  busy,
+  onEdit,
+  onMakeDefault,
+  onClearDefault,
+}: LookupRowProps<R>) {
+  return (
+    <li className="flex items-center">
+      <RowButton onClick={() => onEdit(record)}>
+        <RowText name={record.name} meta={meta} />
+      </RowButton>
+      {defaults === "none" ? null : (
+        <div className="shrink-0 pr-4">
+          {record.default ? (
+            defaults === "removable" ? (
+              <button
+                type="button"
+                data-slot="button"
+                className={defaultClass}
+                aria-label={`Remove default ${noun}`}
+                disabled={busy}
+                onClick={() => onClearDefault(record)}
+              >
+                Default
+                <X aria-hidden="true" data-icon="inline-end" />
+              </button>
+            ) : (
+              <button type="button" data-slot="button" className={defaultClass} disabled>
+                Default
+              </button>
+            )
+          ) : (
+            <button
+              type="button"
+              data-slot="button"
+              className={makeDefaultClass}
+              disabled={busy}
+              onClick={() => onMakeDefault(record)}
+            >
+              Make default
+            </button>
+          )}
+        </div>
+      )}
+    </li>
+  );
+}
+
+export const LookupRow = memo(LookupRowView) as typeof LookupRowView;
