@@ -168,13 +168,15 @@ async function main() {
       await page.evaluate(() => performance.clearMarks());
       const tasksBefore = await taskMs();
       await pager.getByRole("button", { name: "Next" }).click();
-      await page.getByText(`Showing ${(p - 1) * 100 + 1}-${p * 100} of 5000`).waitFor();
+      // Waited for in the page by a cheap timer, not by a locator: Playwright's text locators poll
+      // the whole document every frame, which lengthens the very frames measured here.
       const ms = await page.evaluate(async () => {
-        for (let tries = 0; tries < 100 && performance.getEntriesByName("items:table-painted").length === 0; tries++) await new Promise((r) => setTimeout(r, 10));
+        for (let tries = 0; tries < 500 && performance.getEntriesByName("items:table-painted").length === 0; tries++) await new Promise((r) => setTimeout(r, 10));
         const answer = performance.getEntriesByName("items:search-answer").at(-1);
         const painted = performance.getEntriesByName("items:table-painted").at(-1);
         return painted.startTime - answer.startTime;
       });
+      await page.getByText(`Showing ${(p - 1) * 100 + 1}-${p * 100} of 5000`).waitFor();
       paint.push(ms);
       paintTasks.push((await taskMs()) - tasksBefore);
     }
