@@ -8,6 +8,9 @@ export interface CheckboxProps extends Omit<ComponentProps<typeof CheckboxPrimit
 }
 
 export function Checkbox({ className, ...props }: CheckboxProps) {
+  // A controlled box that is off shows nothing, so it needs no indicator: each indicator watches
+  // for its own exit animation, which across a page of 100 rows costs more than the rows.
+  const off = props.checked === false && !props.indeterminate;
   return (
     <CheckboxPrimitive.Root
       data-slot="checkbox"
@@ -22,11 +25,13 @@ export function Checkbox({ className, ...props }: CheckboxProps) {
       )}
       {...props}
     >
-      <CheckboxPrimitive.Indicator data-slot="checkbox-indicator" className="flex items-center justify-center">
-        <Check aria-hidden="true" className="size-3.5 group-data-indeterminate/checkbox:hidden" strokeWidth={3.5} />
-        {/* The mixed state (`indeterminate`): some, not all, of what the box stands for. */}
-        <Minus aria-hidden="true" className="hidden size-3.5 group-data-indeterminate/checkbox:block" strokeWidth={3.5} />
-      </CheckboxPrimitive.Indicator>
+      {off ? null : (
+        <CheckboxPrimitive.Indicator data-slot="checkbox-indicator" className="flex items-center justify-center">
+          <Check aria-hidden="true" className="size-3.5 group-data-indeterminate/checkbox:hidden" strokeWidth={3.5} />
+          {/* The mixed state (`indeterminate`): some, not all, of what the box stands for. */}
+          <Minus aria-hidden="true" className="hidden size-3.5 group-data-indeterminate/checkbox:block" strokeWidth={3.5} />
+        </CheckboxPrimitive.Indicator>
+      )}
     </CheckboxPrimitive.Root>
   );
 }

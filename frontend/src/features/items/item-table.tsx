@@ -39,12 +39,13 @@ function ItemRow({
 }) {
   const second = item.sub_text || item.category?.name || "Item";
   return (
+    // Rows off screen skip layout and paint until scrolled near: a page of 100 subgrid rows
+    // otherwise costs a full layout of every row on each change.
     <div
-     
       data-item-row-id={item.id}
       data-selected={selected ? "" : undefined}
       className={cn(
-        "grid items-center gap-x-3 border-t pr-3 transition-colors hover:bg-muted/50 data-selected:bg-primary/5",
+        "grid items-center gap-x-3 border-t pr-3 transition-colors [contain-intrinsic-size:auto_61px] [content-visibility:auto] hover:bg-muted/50 data-selected:bg-primary/5",
         COLUMNS,
         highlighted && "ring-2 ring-primary/60 ring-inset",
       )}
