@@ -2,15 +2,9 @@
 // default button. Memoised and free of hooks, so a long list costs one light render per row and a
 // make-default in flight re-renders only the rows whose button it disables.
 import { memo } from "react";
-import { X } from "lucide-react";
-import { buttonVariants } from "@/components/ui/button";
-import { cn } from "@/lib/utils";
+import { RowDefaultButton } from "../row-default-button";
 import { RowButton, RowText } from "../settings-list";
 import type { LookupRecord } from "./lookup-api";
-
-// The kit's button classes, merged once instead of once per row.
-const makeDefaultClass = cn(buttonVariants({ variant: "outline", size: "sm" }));
-const defaultClass = cn(buttonVariants({ variant: "secondary", size: "sm" }));
 
 export interface LookupRowProps<R extends LookupRecord> {
   record: R;
@@ -42,35 +36,13 @@ function LookupRowView<R extends LookupRecord>({
       </RowButton>
       {defaults === "none" ? null : (
         <div className="shrink-0 pr-4">
-          {record.default ? (
-            defaults === "removable" ? (
-              <button
-                type="button"
-                data-slot="button"
-                className={defaultClass}
-                aria-label={`Remove default ${noun}`}
-                disabled={busy}
-                onClick={() => onClearDefault(record)}
-              >
-                Default
-                <X aria-hidden="true" data-icon="inline-end" />
-              </button>
-            ) : (
-              <button type="button" data-slot="button" className={defaultClass} disabled>
-                Default
-              </button>
-            )
-          ) : (
-            <button
-              type="button"
-              data-slot="button"
-              className={makeDefaultClass}
-              disabled={busy}
-              onClick={() => onMakeDefault(record)}
-            >
-              Make default
-            </button>
-          )}
+          <RowDefaultButton
+            isDefault={record.default === true}
+            removable={defaults === "removable"}
+            noun={noun}
+            busy={busy}
+            onClick={() => (record.default ? onClearDefault(record) : onMakeDefault(record))}
+          />
         </div>
       )}
     </li>

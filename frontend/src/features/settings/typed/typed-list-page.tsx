@@ -1,13 +1,12 @@
 import { useCallback, useState, type ReactNode } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { X } from "lucide-react";
 import { serviceErrorText } from "@/api/errors";
-import { Button } from "@/components/ui/button";
 import { useFlash } from "@/components/ui/flash";
 import { useDatabase } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
 import { referenceListKey } from "../lookups/lookup-api";
+import { RowDefaultButton } from "../row-default-button";
 import { RowButton, RowText, SettingsListPage } from "../settings-list";
 import type { TypedListClient, TypedRecord } from "./typed-config";
 
@@ -89,27 +88,13 @@ export function TypedListPage<R extends TypedRecord & { default?: boolean }>({
           </RowButton>
           {defaults ? (
             <div className="shrink-0 pr-4">
-              {record.default ? (
-                <Button
-                  variant="secondary"
-                  size="sm"
-                  aria-label={`Remove default ${noun}`}
-                  disabled={clearDefault.isPending}
-                  onClick={() => clearDefault.mutate(record)}
-                >
-                  Default
-                  <X aria-hidden="true" data-icon="inline-end" />
-                </Button>
-              ) : (
-                <Button
-                  variant="outline"
-                  size="sm"
-                  disabled={makeDefault.isPending}
-                  onClick={() => makeDefault.mutate(record)}
-                >
-                  Make default
-                </Button>
-              )}
+              <RowDefaultButton
+                isDefault={record.default === true}
+                removable
+                noun={noun}
+                busy={record.default ? clearDefault.isPending : makeDefault.isPending}
+                onClick={() => (record.default ? clearDefault.mutate(record) : makeDefault.mutate(record))}
+              />
             </div>
           ) : null}
         </li>
