@@ -1,9 +1,9 @@
 // Reference-list rendering benchmark: a reference-list settings page in Chromium with a list answer
 // of 1,000 entries; the time from the answer's end to the frame in which all rows are in the page.
 // The API is answered by the browser's request interception, so only the page's own work counts.
-// The locations page has a default button in every row; the identifier types page has none.
+// The locations and owners pages have a default button in every row; the identifier types page has none.
 //   (cd frontend && npm run build) && node bench/reference_list_render.mjs [--runs N] [--dist DIR]
-//     [--page locations|identifier-types]
+//     [--page locations|identifier-types|owners]
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -22,6 +22,7 @@ const { values } = parseArgs({
 const PAGES = {
   locations: { key: "locations", title: "Locations", noun: "Location", record: (i) => ({ default: i === 0, items_count: i % 7 }) },
   "identifier-types": { key: "identifier_types", title: "Identifier Types", noun: "Identifier type", record: (i) => ({ identifiers_count: i % 7 }) },
+  owners: { key: "owners", title: "Owners", noun: "Owner", record: (i) => ({ default: i === 0, type: i % 3 ? "self" : null, items_count: i % 7 }) },
 };
 const listPage = PAGES[values.page];
 if (!listPage) throw new Error(`--page is one of ${Object.keys(PAGES).join(", ")}`);
