@@ -45,7 +45,7 @@ function ItemRow({
       data-item-row-id={item.id}
       data-selected={selected ? "" : undefined}
       className={cn(
-        "grid items-center gap-x-3 border-t pr-3 transition-colors [contain-intrinsic-size:auto_61px] [content-visibility:auto] hover:bg-muted/50 data-selected:bg-primary/5",
+        "grid items-center gap-x-3 border-t pr-3 transition-colors hover:bg-muted/50 data-selected:bg-primary/5",
         COLUMNS,
         highlighted && "ring-2 ring-primary/60 ring-inset",
       )}
