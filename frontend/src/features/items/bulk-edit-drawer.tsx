@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { useLayoutEffect, useState, type FormEvent } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { itemsApi, tagsApi } from "@/api";
 import type { SearchContextRecord } from "@/api/records";
@@ -60,7 +60,7 @@ export function BulkEditDrawer(props: BulkEditDrawerProps) {
   const { reset: resetSave } = save;
 
   // Every opening starts from "No change".
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return;
     setValues(unchangedFields());
     setAddTags([]);

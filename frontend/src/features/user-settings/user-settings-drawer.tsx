@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { UserRound } from "lucide-react";
 import { authApi, serviceErrorText } from "@/api";
@@ -28,7 +28,7 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
   const [saving, setSaving] = useState(false);
 
   // Every opening starts from the current user.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return;
     setName(user?.name ?? "");
     setErrorText(null);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { databasesApi, serviceErrorText, type Database, type DatabaseProps } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -46,7 +46,8 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
   const [edited, setEdited] = useState(false);
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
-  useEffect(() => {
+  // Reset in the commit that opens the drawer, so it can never wipe what is typed right after.
+  useLayoutEffect(() => {
     if (!open) return;
     setForm(formFrom(database));
     setError(null);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
@@ -39,7 +39,7 @@ export function CreateLookupDrawer<R extends LookupRecord>({
   const [error, setError] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return;
     setName("");
     setError(null);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { errorText, membersApi } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -23,7 +23,7 @@ export function InviteMemberDrawer({ databaseId, open, onClose }: InviteMemberDr
   const [error, setError] = useState<string | null>(null);
   const emailRef = useRef<HTMLInputElement>(null);
   useFieldFocus(emailRef, open);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return;
     setEmail("");
     setError(null);

@@ -1,6 +1,6 @@
 // Create and edit drawers of the typed lists (owners, assignees, sources). Sources add their logo
 // through `extension`.
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { errorText } from "@/api/errors";
 import { Button } from "@/components/ui/button";
@@ -65,7 +65,7 @@ export function CreateTypedDrawer<R extends TypedRecord>({
   const [error, setError] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!open) return;
     setName("");
     setType("");
