@@ -122,9 +122,21 @@ export interface TagChip {
   sizeClass: string;
 }
 
+// A collator is costly to make (the first one loads the locale's collation data), so one is kept per locale.
+const collators = new Map<string, Intl.Collator>();
+function collatorFor(locale: string | undefined): Intl.Collator {
+  const key = locale ?? "";
+  let collator = collators.get(key);
+  if (!collator) {
+    collator = new Intl.Collator(locale);
+    collators.set(key, collator);
+  }
+  return collator;
+}
+
 /** The tags in use, most used first (ties by name), with the text size of their share of the top count. */
 export function tagChipSize(tags: Tag[], locale?: string): TagChip[] {
-  const collator = new Intl.Collator(locale);
+  const collator = collatorFor(locale);
   const used = tags
     .filter((t): t is Tag & { items_count: number } => (t.items_count ?? 0) > 0)
     .sort((a, b) => b.items_count - a.items_count || collator.compare(a.name, b.name))

@@ -105,9 +105,12 @@ function ShellLayout({ database }: { database: Database }) {
   }, []);
   useEffect(() => () => setScrollRoot(null), []);
 
-  // A new page starts at the top, and a lock left by a drawer of the page before is released.
+  // A new page starts at the top, and a lock left by a drawer of the page before is released. The first
+  // page is at the top already: setting the scroll position there would force a layout before it is drawn.
+  const scrolledFor = useRef(pathname);
   useLayoutEffect(() => {
-    if (mainRef.current) mainRef.current.scrollTop = 0;
+    if (scrolledFor.current !== pathname && mainRef.current) mainRef.current.scrollTop = 0;
+    scrolledFor.current = pathname;
     resetScrollLock();
   }, [pathname]);
 
