@@ -10,7 +10,9 @@
 // the service process's CPU time per search (from /proc) and the page's main-thread task time
 // (Chromium's TaskDuration metric) per table and per key.
 // A benchmark, not a test: it prints figures and never fails on them.
-//   node bench/items-list.mjs [--searches N] [--pages N]
+//   node bench/items-list.mjs [--searches N] [--pages N] [--without-drawer-blur]
+// --without-drawer-blur turns the drawer backdrop's blur off for the run: without a GPU, Chromium
+// blurs the whole window again on every frame under an open drawer, which is most of figure 3 here.
 import { spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
@@ -25,7 +27,9 @@ const frontend = join(root, "frontend");
 const requireFrontend = createRequire(join(frontend, "package.json"));
 const { chromium } = requireFrontend("playwright-core");
 const { build } = await import(requireFrontend.resolve("vite"));
-const { values } = parseArgs({ options: { searches: { type: "string", default: "40" }, pages: { type: "string", default: "12" } } });
+const { values } = parseArgs({
+  options: { searches: { type: "string", default: "40" }, pages: { type: "string", default: "12" }, "without-drawer-blur": { type: "boolean", default: false } },
+});
 
 const median = (list) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -148,6 +152,16 @@ async function main() {
     console.log(`   service CPU time per search: ${fresh.cpuPerSearch.toFixed(1)} ms`);
 
     const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
+    if (values["without-drawer-blur"]) {
+      console.log("   (drawer backdrop blur turned off for this run)");
+      await context.addInitScript(() =>
+        document.addEventListener("DOMContentLoaded", () => {
+          const style = document.createElement("style");
+          style.textContent = '[aria-label="Close drawer"] { backdrop-filter: none !important; }';
+          document.head.append(style);
+        }),
+      );
+    }
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send("Performance.enable");
