@@ -1,0 +1,48 @@
+// Items list benchmark inside the desktop app (real WebKitGTK through WebKitWebDriver) against the
+// local service's large seed: from the search answer to the painted 100-row table, read from the
+// page's performance marks "items:search-answer" and "items:table-painted" (one animation frame
+// after the rows are in the document), over a number of "Next" page changes.
+// A benchmark, not a test: it prints figures and never fails on them. Needs a display and a build:
+//   TROVENA_APP=build/rel/desktop/host/trovena scripts/with-test-services node bench/items-list-desktop.mjs [--pages N]
+import { parseArgs } from "node:util";
+import { until } from "../desktop/e2e/webdriver.mjs";
+import { pageOf, startSignedOutApp, stopApp } from "../desktop/e2e/signed-in-app.mjs";
+import { report } from "./upload-bench-common.mjs";
+
+const { values } = parseArgs({ options: { pages: { type: "string", default: "12" } } });
+const pages = Number(values.pages);
+
+const fixture = await startSignedOutApp({ name: "items-bench", seed: "large", env: { TZ: "UTC" } });
+try {
+  const { session } = fixture;
+  const page = pageOf(session);
+  await page.signIn();
+  const shell = await page.openDatabase("Ada's archive");
+  const archive = Number(shell.split("/").pop());
+  await session.execute(
+    "sessionStorage.setItem(arguments[0], JSON.stringify({ searchText: '', filters: [], sort: 'created_at_desc', page: 1, perPage: 100, selectedFilterId: 'all', viewMode: 'table' }));",
+    `trovena:items-state:${archive}`,
+  );
+  await page.clickLink(`${shell}/items`, "the items page");
+  const showing = () => session.execute("return document.body.innerText.match(/Showing \\d+-\\d+ of 5000/)?.[0] ?? null;");
+  await until(async () => (await showing()) === "Showing 1-100 of 5000", { what: "the first page", timeout: 30000 });
+
+  const times = [];
+  for (let p = 2; p < 2 + pages; p++) {
+    await session.execute("performance.clearMarks();");
+    await page.click("//nav[@aria-label='Item list pages']//button[normalize-space()='Next']", "Next");
+    const ms = await until(
+      () =>
+        session.execute(`
+          const answer = performance.getEntriesByName("items:search-answer").at(-1);
+          const painted = performance.getEntriesByName("items:table-painted").at(-1);
+          return answer && painted ? painted.startTime - answer.startTime : false;`),
+      { what: `page ${p} painted`, timeout: 30000, interval: 20 },
+    );
+    await until(async () => (await showing()) === `Showing ${(p - 1) * 100 + 1}-${p * 100} of 5000`, { what: `page ${p}` });
+    times.push(ms);
+  }
+  report("2. search answer to painted 100-row table, desktop app", times, "<= 200 ms");
+} finally {
+  await stopApp(fixture);
+}
