@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
+import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { databasesApi, serviceErrorText, type Database, type DatabaseProps } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -55,7 +55,9 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
     // Only on opening; a replaced record is handled below.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
-  useEffect(() => {
+  // Also in the commit: an effect left waiting would run after the next key press with the "not edited"
+  // of its own render, and wipe what was just typed.
+  useLayoutEffect(() => {
     if (!open || edited) return;
     setForm(formFrom(database));
     setError(null);
