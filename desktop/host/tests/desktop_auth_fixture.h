@@ -2,6 +2,7 @@
 // Shared by the sign-in's flow and end-to-end tests: a configuration folder, a test browser that the
 // URL opener hands the sign-in page to, the service's side on loopback (cpp-httplib) with PKCE S256
 // verification, and a way to run the host's coroutines from a test.
+#include "../../support/tests/httplib_listen.h"
 #include "../../support/tests/temp_dir.h"
 #include "api_client.h"
 #include "app_handle.h"
@@ -218,9 +219,7 @@ class Service {
     });
     // Bound and listening from here on: connections queue until the thread serves them.
     port_ = static_cast<std::uint16_t>(server_.bind_to_any_port("127.0.0.1"));
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // Until the server runs, stop() would not reach it (cpp-httplib 0.11).
-    for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
+    thread_ = test_servers::listen_in_background(server_);
   }
   ~Service() {
     server_.stop();

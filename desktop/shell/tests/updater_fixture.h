@@ -1,6 +1,7 @@
 #pragma once
 // What the updater tests share: a minisign key pair made by the real minisign tool, a release server
 // on loopback that serves a feed and a package, and an installed executable in a temporary folder.
+#include "../../support/tests/httplib_listen.h"
 #include "shell/updater.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ struct ReleaseServer {
           });
     });
     port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
+    thread = test_servers::listen_in_background(server);
   }
   ~ReleaseServer() {
     server.stop();

@@ -2,6 +2,8 @@
 // Loopback servers for the HTTP tests: cpp-httplib servers (plain, and TLS with a certificate of a
 // test CA made here with OpenSSL), and a scripted server that answers with exact bytes and can hold a
 // connection open, for the faults a well-behaved server never shows.
+#include "httplib_listen.h"
+
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -113,9 +115,7 @@ class Running {
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("bind");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    thread_ = listen_in_background(*server_);
   }
   ~Running() {
     server_->stop();
