@@ -71,7 +71,8 @@ describe("route table", () => {
     service();
     open("/databases/3/settings/locations");
     expect(await screen.findByRole("heading", { name: "Locations", level: 1 })).toBeInTheDocument();
-    expect(document.title).toBe("Locations · Database 3 · Trovena");
+    // The title follows the page in an effect, which may run after the heading has shown.
+    await waitFor(() => expect(document.title).toBe("Locations · Database 3 · Trovena"));
   });
 
   it("shows the session error with its diagnostics when the user check fails", async () => {

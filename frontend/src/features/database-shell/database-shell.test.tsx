@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
@@ -154,6 +154,10 @@ function openShell(path: string, { databases = [database(4, "Home"), database(9,
 }
 
 describe("DatabaseShell", () => {
+  // The add-item drawer is loaded on first use; on a busy machine its first transform alone can
+  // outlast a query's wait, which would say nothing about the shell.
+  beforeAll(() => import("@/features/add-item/add-item-drawer"), 60_000);
+
   it("sends an id that is no number to the database list", async () => {
     const app = openShell("/databases/abc");
     await waitFor(() => expect(app.here()).toBe("/databases"));
