@@ -4,6 +4,7 @@ import { useQuery } from "@tanstack/react-query";
 import type { Database } from "@/api";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
+import { anyDialogOrMenuShown } from "@/components/ui/open-popups";
 import { resetScrollLock, setScrollRoot } from "@/components/ui/scroll-lock";
 import { databasesQuery } from "@/features/databases/queries";
 import { rememberLastDatabase } from "@/lib/last-database";
@@ -12,7 +13,6 @@ import { cn } from "@/lib/utils";
 import { BottomBar } from "./bottom-bar";
 import { Breadcrumbs } from "./breadcrumbs";
 import type { DatabaseOutletContext } from "./database-context";
-import { popupOpen } from "./popups";
 import { useShellShortcuts } from "./shell-shortcuts";
 import { Sidebar } from "./sidebar";
 import { TopBar } from "./top-bar";
@@ -119,7 +119,7 @@ function ShellLayout({ database }: { database: Database }) {
     setAddItemOpen(true);
   }, []);
   const addItemAction = useCallback(() => {
-    if (!popupOpen()) openAddItem();
+    if (!anyDialogOrMenuShown()) openAddItem();
   }, [openAddItem]);
 
   const toggleShortcuts = useCallback(() => setShortcutsOpen((open) => !open), []);

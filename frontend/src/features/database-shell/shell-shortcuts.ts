@@ -1,7 +1,7 @@
 import { useCallback, type RefObject } from "react";
 import { useNavigate } from "react-router";
 import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
-import { dialogOpen, popupOpen } from "./popups";
+import { anyDialogOrMenuShown, anyDialogShown } from "@/components/ui/open-popups";
 
 export interface ShellShortcutOptions {
   databaseId: number;
@@ -31,7 +31,7 @@ export function useShellShortcuts({
   useKeyboardShortcut(
     "s",
     useCallback(() => {
-      if (popupOpen()) return;
+      if (anyDialogOrMenuShown()) return;
       searchField.current?.focus();
       searchField.current?.select();
     }, [searchField]),
@@ -41,7 +41,7 @@ export function useShellShortcuts({
   const goTo = useCallback(
     (path: string) => {
       // Drawers are dialogs too: neither the add-item drawer nor a page's drawer may be left behind.
-      if (addItemOpen || dialogOpen()) return;
+      if (addItemOpen || anyDialogShown()) return;
       void navigate(path);
     },
     [addItemOpen, navigate],
