@@ -1,6 +1,6 @@
 // What the two image upload benchmarks share: the 20 MiB PNG, the watcher placed in the page, and the
 // figures' summary. Not a benchmark itself.
-import { deflateSync } from "node:zlib";
+import { png, pngChunk } from "../test-support/png.mjs";
 
 export const median = (list) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -12,37 +12,13 @@ export const report = (name, list, goal) =>
 
 /** A PNG of exactly `size` bytes: noise pixels (so nothing compresses) padded by a private chunk. */
 export function pngOfSize(size) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const out = Buffer.alloc(body.length + 8);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), body.length + 4);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(64, 0);
-  header.writeUInt32BE(64, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.concat(Array.from({ length: 64 }, () => Buffer.concat([Buffer.from([0]), Buffer.alloc(64 * 3, 0x7f)])));
-  const start = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header), chunk("IDAT", deflateSync(rows))]);
-  const end = chunk("IEND", Buffer.alloc(0));
-  const padding = size - start.length - end.length - 12;
+  const grey = [0x7f, 0x7f, 0x7f];
+  const padding = size - png(64, 64, grey).length - 12;
   const filler = Buffer.alloc(padding);
   for (let i = 0; i < padding; i++) filler[i] = (i * 2654435761) >>> 24;
-  const png = Buffer.concat([start, chunk("prVt", filler), end]);
-  if (png.length !== size) throw new Error(`PNG of ${png.length} bytes`);
-  return png;
+  const out = png(64, 64, grey, [pngChunk("prVt", filler)]);
+  if (out.length !== size) throw new Error(`PNG of ${out.length} bytes`);
+  return out;
 }
 
 /**
