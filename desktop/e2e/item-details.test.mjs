@@ -5,126 +5,32 @@
 // the item's link focused again.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 
 import { png } from "../../test-support/png.mjs";
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
+import { until, xdotool } from "./webdriver.mjs";
 
-const app = process.env.TROVENA_APP;
-const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
-
+let fixture;
 let session;
-let home;
-let opened;
-let service;
-let serviceUrl;
+let page;
+// The page helpers of the running app.
+let path, idOf, find, click, focusWindow;
 
 const PDF = Buffer.from("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n", "latin1");
 
-// The user's browser: records every address it is asked to open, and for the service's sign-in page
-// submits the form as Ada and follows the redirect back to the app's loopback listener.
-function browserScript() {
-  return `#!${process.execPath}
-const { appendFileSync } = require("node:fs");
-const url = process.argv[2];
-appendFileSync(${JSON.stringify(opened)}, url + "\\n");
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
-}
-
-async function startService(data) {
-  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--now", "2025-06-15", "--quiet", "--data", data];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) {
-        clearTimeout(timer);
-        resolve(ready[1]);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return { child, url };
-}
-
 before(async () => {
-  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
-  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
-  home = mkdtempSync(join(tmpdir(), "trovena-e2e-details-"));
-  opened = join(home, "opened.txt");
-  writeFileSync(opened, "");
-  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
-  const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript());
-  chmodSync(browser, 0o755);
-  const configDir = join(home, "config", "io.trovena.desktop");
-  mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
-  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TZ: "UTC" }) });
-  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
-    what: "the page and its bridge",
-  });
+  fixture = await startSignedOutApp({ name: "details", now: "2025-06-15", env: { TZ: "UTC" }, recordOpened: true });
+  ({ session } = fixture);
+  page = pageOf(session);
+  ({ path, idOf, find, click, focusWindow } = page);
 });
 
-after(async () => {
-  const pid = await session?.appPid().catch(() => undefined);
-  await session?.stop();
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
-  if (service && service.exitCode === null) {
-    const exited = new Promise((resolve) => service.once("exit", resolve));
-    service.kill("SIGTERM");
-    await exited;
-  }
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-});
-
-const path = () => session.execute("return location.pathname;");
-const elementId = (element) => Object.values(element)[0];
-
-/** The first element matching the XPath, once there is one. */
-async function find(xpath, what = xpath, timeout = 20000) {
-  return until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what, timeout },
-  );
-}
+after(() => stopApp(fixture));
 
 // Uploads on a loaded machine take their time.
 const UPLOAD_TIMEOUT = 90000;
-
-// Retried while the element is not yet clickable: a list lays out, a drawer re-renders (a stale
-// element). Never clicked by script: a button the driver cannot reach is a fault to see.
-async function click(xpath, what = xpath) {
-  await until(
-    async () => {
-      await session.command("POST", `/element/${elementId(await find(xpath, what))}/click`, {});
-      return true;
-    },
-    { what: `a click on ${what}`, timeout: 10000 },
-  );
-}
 
 // A drawer is drawn off-screen first and slides in on the frames after; only then are its controls
 // in view. Frames come irregularly under Xvfb (seconds apart at times), so wait for the drawer to be
@@ -145,11 +51,6 @@ async function openDrawer(title) {
     { what: `the drawer "${title}" to slide in`, timeout: 30000 },
   );
 }
-async function focusWindow() {
-  const pid = await session.appPid();
-  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
-  await xdotool("windowfocus", "--sync", id);
-}
 
 const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
 const type = (text) => xdotool("type", "--delay", "40", text);
@@ -169,7 +70,7 @@ async function seeFlash(title) {
   const toast = `//*[@data-slot='flash-toast' and contains(., ${JSON.stringify(title)})]`;
   const dismiss = await find(`${toast}//button[@aria-label='Dismiss']`, `the flash "${title}"`);
   // It may have timed out on its own in the meantime.
-  await session.command("POST", `/element/${elementId(dismiss)}/click`, {}).catch(() => {});
+  await session.command("POST", `/element/${idOf(dismiss)}/click`, {}).catch(() => {});
   await until(async () => (await session.command("POST", "/elements", { using: "xpath", value: toast })).length === 0, {
     what: `the flash "${title}" to go`,
   });
@@ -184,7 +85,7 @@ async function closedDrawer(title) {
 /** Chooses files through an editor's hidden file input, as the file chooser would. */
 async function chooseFiles(inputId, files) {
   const paths = files.map(([name, bytes]) => {
-    const file = join(home, name);
+    const file = join(fixture.home, name);
     writeFileSync(file, bytes);
     return file;
   });
@@ -192,7 +93,7 @@ async function chooseFiles(inputId, files) {
   await until(
     async () => {
       const input = await find(`//input[@id=${JSON.stringify(inputId)}]`, `the file input ${inputId}`);
-      await session.command("POST", `/element/${elementId(input)}/value`, { text: paths.join("\n") });
+      await session.command("POST", `/element/${idOf(input)}/value`, { text: paths.join("\n") });
       return true;
     },
     { what: `files chosen through ${inputId}` },
@@ -211,18 +112,14 @@ describe("the item details page in the desktop app", () => {
   let itemId;
 
   test("opens Lighthouse from the items page", async () => {
-    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
-    await click(button("Sign in with browser"), "the sign-in button");
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
-    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
-    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
-    list = `${await path()}/items`;
+    await page.signIn();
+    list = `${await page.openDatabase("Ada's home")}/items`;
     await focusWindow();
     await key("ctrl+2");
     await until(async () => (await path()) === list, { what: "the items page" });
     const link = await find("//a[@data-item-id and contains(., 'Lighthouse')]", "Lighthouse's link");
-    itemId = await session.command("GET", `/element/${elementId(link)}/attribute/data-item-id`);
-    await session.command("POST", `/element/${elementId(link)}/click`, {});
+    itemId = await session.command("GET", `/element/${idOf(link)}/attribute/data-item-id`);
+    await session.command("POST", `/element/${idOf(link)}/click`, {});
     details = `${list}/${itemId}`;
     await until(async () => (await path()) === details, { what: "the details page" });
     await find("//h1[normalize-space()='Lighthouse']", "the item's heading");
@@ -249,7 +146,7 @@ describe("the item details page in the desktop app", () => {
       { what: "the primary image to load", timeout: 30000 },
     );
     assert.equal(hero.width, 60);
-    const port = new URL(serviceUrl).port;
+    const port = new URL(fixture.serviceUrl).port;
     assert.match(hero.src, new RegExp(`^http://(127\\.0\\.0\\.1|localhost):${port}/files/.+/back\\.png$`));
     // The page itself stays on the app's own scheme.
     assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
@@ -282,10 +179,10 @@ describe("the item details page in the desktop app", () => {
     await closedDrawer("Edit documents");
 
     const link = await find("//*[@role='region' and .//*[normalize-space()='Documents']]//a[contains(., 'manual.pdf')]", "the document's link");
-    const href = await session.command("GET", `/element/${elementId(link)}/attribute/href`);
+    const href = await session.command("GET", `/element/${idOf(link)}/attribute/href`);
     assert.match(href, /^http:\/\//);
-    await session.command("POST", `/element/${elementId(link)}/click`, {});
-    await until(() => readFileSync(opened, "utf8").split("\n").includes(href), { what: "the browser to get the link" });
+    await session.command("POST", `/element/${idOf(link)}/click`, {});
+    await until(() => readFileSync(fixture.opened, "utf8").split("\n").includes(href), { what: "the browser to get the link" });
     assert.deepEqual((await servedCalls("shell:open_url")).at(-1), { url: href });
     assert.equal(await path(), details);
     assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
@@ -307,7 +204,7 @@ describe("the item details page in the desktop app", () => {
 
   test("takes a date typed into the date picker's field", async () => {
     const link = await find("//a[@data-item-id and contains(., 'The Left Hand of Darkness')]", "the book's link");
-    await session.command("POST", `/element/${elementId(link)}/click`, {});
+    await session.command("POST", `/element/${idOf(link)}/click`, {});
     await find("//h1[normalize-space()='The Left Hand of Darkness']", "the book's heading");
     await pageKey("a");
     const editor = drawer("Edit acquisition");

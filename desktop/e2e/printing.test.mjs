@@ -3,115 +3,46 @@
 // that CUPS completes, a held queue, a removed queue and the PDF preview window.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFile } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
+import { until, xdotool } from "./webdriver.mjs";
 
 const exec = promisify(execFile);
-const app = process.env.TROVENA_APP;
-const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
 const QUEUE = "Brother_QL-800";
 const C = { ...process.env, LANG: "C", LC_ALL: "C" };
 
+let fixture;
 let session;
 let home;
 let appTmp;
-let service;
-let serviceUrl;
+let page;
+// The page helpers of the running app.
+let path, idOf, find, focusWindow;
 
 const cups = async (tool, ...args) => (await exec(tool, args, { env: C })).stdout;
 const completedJobs = async () => (await cups("lpstat", "-W", "completed", "-o", QUEUE).catch(() => "")).split("\n").filter(Boolean);
 
-// The user's browser for the host's sign-in: submits the service's form and follows its redirect.
-function browserScript() {
-  return `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
-}
-
-async function startService(data) {
-  const child = spawn(process.execPath, [SERVICE_BIN, "--port", "0", "--seed", "test", "--quiet", "--data", data], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`local-service did not start: ${output}`)), 30000);
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) {
-        clearTimeout(timer);
-        resolve(ready[1]);
-      }
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return { child, url };
-}
-
 before(async () => {
-  assert.ok(app && existsSync(app), "TROVENA_APP names the built app");
   assert.ok(process.env.CUPS_SERVER, "a private CUPS scheduler (scripts/with-test-services provides one)");
   await cups("lpadmin", "-p", QUEUE, "-E", "-v", "file:///dev/null");
-  home = mkdtempSync(join(tmpdir(), "trovena-e2e-printing-"));
+  // The host's temporary folder, to see that it leaves nothing behind.
+  fixture = await startSignedOutApp({ name: "printing", env: (home) => ({ TMPDIR: join(home, "tmp") }), prepareHome: (home) => mkdirSync(join(home, "tmp")) });
+  ({ session, home } = fixture);
   appTmp = join(home, "tmp");
-  mkdirSync(appTmp);
-  ({ child: service, url: serviceUrl } = await startService(join(home, "service")));
-  const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript());
-  chmodSync(browser, 0o755);
-  const configDir = join(home, "config", "io.trovena.desktop");
-  mkdirSync(configDir, { recursive: true });
-  writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: serviceUrl }, null, 2));
-  session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, TMPDIR: appTmp }) });
-  await until(() => session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
-    what: "the page and its bridge",
-  });
+  page = pageOf(session);
+  ({ path, idOf, find, focusWindow } = page);
 });
 
 after(async () => {
-  const pid = await session?.appPid().catch(() => undefined);
-  await session?.stop();
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
-  if (service && service.exitCode === null) {
-    const exited = new Promise((resolve) => service.once("exit", resolve));
-    service.kill("SIGTERM");
-    await exited;
-  }
+  await stopApp(fixture);
   await cups("lpadmin", "-x", QUEUE).catch(() => {});
-  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
-const path = () => session.execute("return location.pathname;");
-const idOf = (element) => Object.values(element)[0];
-
-async function find(xpath, what = xpath, timeout = 20000) {
-  return until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what, timeout },
-  );
-}
-
+// One click, never retried: a print button clicked twice would send two jobs.
 async function click(xpath, what) {
   await session.command("POST", `/element/${idOf(await find(xpath, what))}/click`, {});
 }
@@ -133,12 +64,6 @@ async function dismissFlashes() {
   await session.execute(`for (const b of document.querySelectorAll("[data-slot=flash-toast] button[aria-label=Dismiss]")) b.click();`);
 }
 
-async function focusWindow() {
-  const pid = await session.appPid();
-  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
-  await xdotool("windowfocus", "--sync", id);
-}
-
 async function openPrintDialog() {
   await focusWindow();
   await session.execute("document.activeElement?.blur();");
@@ -151,11 +76,8 @@ describe("label printing in the desktop app", () => {
   let itemPath;
 
   test("signs in and opens the local printers page from the account menu, listing both queues", async () => {
-    await until(async () => (await path()) === "/login", { what: "the sign-in page" });
-    await click(button("Sign in with browser"));
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
-    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
-    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
+    await page.signIn();
+    await page.openDatabase("Ada's home");
     await openAccountMenu();
     await click("//*[@role='menuitem' and normalize-space()='Local printers']", "the Local printers entry");
     await until(async () => (await path()) === "/desktop/printing", { what: "the printers page" });

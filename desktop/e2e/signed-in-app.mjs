@@ -62,7 +62,7 @@ if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
 
 /**
  * Starts the service and the app, signed out, with the page and its bridge loaded.
- * `name` names the temporary home; `env` adds to the app's environment; `prepareHome(home)` runs
+ * `name` names the temporary home; `env` (or `env(home)`) adds to the app's environment; `prepareHome(home)` runs
  * before the app starts; `recordOpened` keeps the browser's addresses in `opened`; `serviceUrl` names a
  * service the caller runs instead of one of the app's own.
  */
@@ -84,7 +84,7 @@ export async function startSignedOutApp({ name, seed, now, testControl, email = 
     mkdirSync(configDir, { recursive: true });
     writeFileSync(join(configDir, "config.json"), JSON.stringify({ backend_origin: fixture.serviceUrl }, null, 2));
     await prepareHome?.(home);
-    fixture.session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, ...env }) });
+    fixture.session = await Session.start({ app, env: isolatedAppEnv(home, { BROWSER: browser, ...(typeof env === "function" ? env(home) : env) }) });
     await until(() => fixture.session.execute("return document.readyState === 'complete' && typeof window.__TROVENA_SHELL__ === 'object';"), {
       what: "the page and its bridge",
     });
