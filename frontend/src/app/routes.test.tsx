@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { createMemoryRouter, RouterProvider } from "react-router";
@@ -50,6 +50,10 @@ beforeEach(() => {
 afterEach(() => localStorage.clear());
 
 describe("route table", () => {
+  // The page-module case waits for the route, not for a busy machine's first transform of the
+  // page's whole module graph.
+  beforeAll(() => import("@/features/settings/locations-page"), 60_000);
+
   it.each([
     ["/account/12/items/7?x=1#top", "/databases/12/items/7?x=1#top"],
     ["/account/12", "/databases/12"],
