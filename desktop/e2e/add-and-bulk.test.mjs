@@ -5,44 +5,23 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { until, xdotool } from "./webdriver.mjs";
+import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
+import { key, type, until, xdotool } from "./webdriver.mjs";
 
 let fixture;
 let session;
+// The page helpers of the running app.
+let path, click, focusWindow, signIn, openDatabase, focusedLabel, rowNames, chipTexts;
 
 before(async () => {
   fixture = await startSignedOutApp({ name: "add-bulk", seed: "large", now: "2026-12-16T10:00:00Z", env: { TZ: "UTC", LANG: "en_US.UTF-8" } });
   ({ session } = fixture);
+  ({ path, click, focusWindow, signIn, openDatabase } = pageOf(session));
+  ({ focusedLabel, rowNames, chipTexts } = itemsPageOf(session));
 });
 
 after(() => stopApp(fixture));
-
-const path = () => session.execute("return location.pathname;");
-const focusedLabel = () => session.execute("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder') ?? null;");
-const rowNames = () => session.execute("return [...document.querySelectorAll('[data-slot=item-name]')].map((e) => e.textContent);");
-const chipTexts = () => session.execute("return [...document.querySelectorAll('[data-slot=filter-chips] [data-slot=badge]')].map((e) => e.textContent);");
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-
-async function click(xpath, what) {
-  const element = await until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what },
-  );
-  await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
-}
-
-async function focusWindow() {
-  const pid = await session.appPid();
-  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
-  await xdotool("windowfocus", "--sync", id);
-}
-
-const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
-const type = (text) => xdotool("type", "--delay", "40", text);
 
 const fieldLabel = () => session.execute("const e = document.activeElement; return e?.labels?.[0]?.textContent ?? e?.getAttribute('aria-label') ?? e?.textContent?.trim() ?? null;");
 const bodyText = () => session.execute("return document.body.innerText;");
@@ -60,10 +39,8 @@ describe("adding and bulk editing in the desktop app", () => {
   let database;
 
   test("N, an ISBN typed in one go and Enter, the cover on the last step, Create item", async () => {
-    await pageOf(session).signIn();
-    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
-    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
-    database = await path();
+    await signIn();
+    database = await openDatabase("Ada's home");
     await focusWindow();
     await session.execute("document.activeElement?.blur();");
     // The wizard's module loads on the first N; press again until its search has the focus.

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { until } from "./webdriver.mjs";
+import { collectEvents, until } from "./webdriver.mjs";
 import { CONTROL_HEADERS, pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
 let fixture;
@@ -50,18 +50,6 @@ async function serviceAs(email) {
     assert.equal(answer.status, 200, `GET ${path}`);
     return answer.json();
   };
-}
-
-// Events the host sends to the page, gathered in the page.
-async function collect(event) {
-  await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__events ??= {};
-     window.__events[arguments[0]] ??= [];
-     window.__TROVENA_SHELL__.listen(arguments[0], (payload) => window.__events[arguments[0]].push(payload)).then(() => done(true));`,
-    event,
-  );
-  return () => session.execute("return window.__events[arguments[0]];", event);
 }
 
 const button = (name) => `//button[normalize-space()=${JSON.stringify(name)}]`;
@@ -143,7 +131,7 @@ describe("database administration in the desktop app", () => {
       await page.clickLink(`${shell}/settings`, "the settings link");
       await page.clickLink(exportsPage(), "the Exports tile");
       await page.find("//*[normalize-space()='No exports yet']", "the empty history");
-      events = await collect("shell:download");
+      events = await collectEvents(session, "shell:download");
       await page.click(button("Start export"));
       // The page polls every 5 s while the export is being built.
       await page.find("//a[normalize-space()='Download']", "the Download link", 30000);

@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { png } from "../../test-support/png.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
-import { until, xdotool } from "./webdriver.mjs";
+import { key, type, until } from "./webdriver.mjs";
 
 let fixture;
 let session;
@@ -51,9 +51,6 @@ async function openDrawer(title) {
     { what: `the drawer "${title}" to slide in`, timeout: 30000 },
   );
 }
-
-const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
-const type = (text) => xdotool("type", "--delay", "40", text);
 
 /** A single key of the page, pressed with nothing focused. */
 async function pageKey(name) {

@@ -4,53 +4,30 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 
-import { until, xdotool } from "./webdriver.mjs";
+import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
+import { key, type, until } from "./webdriver.mjs";
 
 let fixture;
 let session;
+// The page helpers of the running app.
+let path, click, focusWindow, signIn, openDatabase, focusedLabel, rowNames, chipTexts;
 
 before(async () => {
   fixture = await startSignedOutApp({ name: "items", now: "2025-06-15", env: { TZ: "UTC" } });
   ({ session } = fixture);
+  ({ path, click, focusWindow, signIn, openDatabase } = pageOf(session));
+  ({ focusedLabel, rowNames, chipTexts } = itemsPageOf(session));
 });
 
 after(() => stopApp(fixture));
-
-const path = () => session.execute("return location.pathname;");
-const focusedLabel = () => session.execute("return document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.getAttribute('placeholder') ?? null;");
-const rowNames = () => session.execute("return [...document.querySelectorAll('[data-slot=item-name]')].map((e) => e.textContent);");
-const chipTexts = () => session.execute("return [...document.querySelectorAll('[data-slot=filter-chips] [data-slot=badge]')].map((e) => e.textContent);");
-const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-
-async function click(xpath, what) {
-  const element = await until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what },
-  );
-  await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
-}
-
-async function focusWindow() {
-  const pid = await session.appPid();
-  const [id] = (await xdotool("search", "--onlyvisible", "--pid", pid)).split("\n").filter(Boolean);
-  await xdotool("windowfocus", "--sync", id);
-}
-
-const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
-const type = (text) => xdotool("type", "--delay", "40", text);
 
 describe("the items page in the desktop app", () => {
   let items;
 
   test("Ctrl+2 opens the items page of the open database", async () => {
-    await pageOf(session).signIn();
-    await click("//a[contains(., \"Ada's home\")]", "Ada's database");
-    await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the database shell" });
-    const database = await path();
+    await signIn();
+    const database = await openDatabase("Ada's home");
     await focusWindow();
     await key("ctrl+2");
     items = `${database}/items`;

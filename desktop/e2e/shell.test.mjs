@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { Session, collectEvents, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const app = process.env.TROVENA_APP;
 const origin = "trovena://localhost";
@@ -114,18 +114,6 @@ async function ok(command, args = {}) {
   return answer.value;
 }
 
-// Events the page receives, collected by the bridge's own listener.
-async function collect(event) {
-  await session.executeAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__events ??= {};
-     window.__events[arguments[0]] ??= [];
-     window.__TROVENA_SHELL__.listen(arguments[0], (payload) => window.__events[arguments[0]].push(payload)).then(() => done(true));`,
-    event,
-  );
-  return () => session.execute("return window.__events[arguments[0]];", event);
-}
-
 describe("built-in operations answer with real values", () => {
   test("one call of each group", async (t) => {
     const page = await session.execute(
@@ -184,7 +172,7 @@ describe("built-in operations answer with real values", () => {
   });
 
   test("events: emitted to one target reach that window's listeners", async () => {
-    const received = await collect("e2e:ping");
+    const received = await collectEvents(session, "e2e:ping");
     assert.equal(typeof (await ok("shell:event_listen", { event: "e2e:ping", target: "main" })), "number");
     await ok("shell:event_emit_to", { target: "main", event: "e2e:ping", payload: { n: 1 } });
     await until(async () => (await received()).length === 1, { what: "the event" });
@@ -194,7 +182,7 @@ describe("built-in operations answer with real values", () => {
   });
 
   test("menus: an item created, changed and removed in the menu bar", async () => {
-    const activated = await collect("shell:menu-activated");
+    const activated = await collectEvents(session, "shell:menu-activated");
     const item = await ok("shell:menu_new", { kind: "item", id: "e2e-refresh", text: "Refresh", accelerator: "CmdOrCtrl+Shift+K" });
     const submenu = await ok("shell:menu_new", { kind: "submenu", text: "Tools", items: [item.rid] });
     const menu = await ok("shell:menu_new", { kind: "menu", items: [submenu.rid] });
@@ -341,7 +329,7 @@ describe("downloads", () => {
   }
 
   test("land in the download folder under a free name and leave the app's page alone", async () => {
-    const downloads = await collect("shell:download");
+    const downloads = await collectEvents(session, "shell:download");
     const cases = [
       ["/export.zip", "export.zip", "PK\u0003\u0004 archive"],
       ["/export.zip", "export (2).zip", "PK\u0003\u0004 archive"],
@@ -363,7 +351,7 @@ describe("downloads", () => {
   });
 
   test("an error answer saves nothing, is reported, and leaves the app's page alone", async () => {
-    const downloads = await collect("shell:download");
+    const downloads = await collectEvents(session, "shell:download");
     const saved = readdirSync(fetched);
     await follow("/gone.zip");
     const failed = await until(async () => (await downloads()).find((event) => event.event === "failed"), { what: "the failure" });

@@ -141,3 +141,24 @@ export async function xdotool(...args) {
   const { stdout } = await exec("xdotool", args);
   return stdout.trim();
 }
+
+/** Keys pressed on the focused window, with any held modifiers cleared first. */
+export const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
+
+/** Text typed on the focused window at a person's pace. */
+export const type = (text) => xdotool("type", "--delay", "40", text);
+
+/**
+ * Gathers the page's events of one name through the bridge's own listener, from now on; resolves
+ * with a function that reads the payloads received so far.
+ */
+export async function collectEvents(session, event) {
+  await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__events ??= {};
+     window.__events[arguments[0]] ??= [];
+     window.__TROVENA_SHELL__.listen(arguments[0], (payload) => window.__events[arguments[0]].push(payload)).then(() => done(true));`,
+    event,
+  );
+  return () => session.execute("return window.__events[arguments[0]];", event);
+}
