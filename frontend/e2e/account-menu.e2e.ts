@@ -15,11 +15,7 @@ const storage = () => join(stateDir, "state.json");
 beforeAll(async () => {
   site = await startSignedInSite();
   const { page, context } = await site.newPage();
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  home = new URL(page.url()).pathname;
+  home = await site.openDatabase(page, "ada@example.test", /Ada's home/);
   await context.storageState({ path: storage() });
   await context.close();
 });

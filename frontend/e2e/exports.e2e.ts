@@ -29,11 +29,7 @@ beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
   page.setDefaultTimeout(15_000);
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  databaseId = Number(new URL(page.url()).pathname.split("/").pop());
+  databaseId = Number((await site.openDatabase(page, "ada@example.test", /Ada's home/)).split("/").pop());
   await page.goto(`/databases/${databaseId}/settings/exports`);
   await page.getByText("No exports yet").waitFor();
 });

@@ -15,11 +15,7 @@ beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
   page.setDefaultTimeout(10_000);
-  await site.signIn(page, "ben@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ben's workshop/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  workshop = new URL(page.url()).pathname;
+  workshop = await site.openDatabase(page, "ben@example.test", /Ben's workshop/);
 });
 
 afterAll(async () => {

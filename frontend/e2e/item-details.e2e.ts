@@ -3,6 +3,7 @@
 // the lightbox, and the keys of the page and its drawers.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { BrowserContext, Page, Request } from "playwright-core";
+import { seeFlash } from "./flash";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
 import { png } from "../../test-support/png.mjs";
 
@@ -14,12 +15,6 @@ const ids: Record<string, number> = {};
 const requests: Request[] = [];
 
 const PDF = Buffer.from("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n", "latin1");
-
-async function seeFlash(title: string) {
-  const toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
-  await toast.getByRole("button", { name: "Dismiss" }).click();
-  await toast.waitFor({ state: "detached" });
-}
 
 const drawer = (name: string) => page.getByRole("dialog", { name });
 const uploadRequests = () => requests.filter((r) => r.method() === "POST" && /\/(document_)?uploads$/.test(new URL(r.url()).pathname));
@@ -63,7 +58,7 @@ describe("the item details page in Chromium", () => {
     await page.keyboard.press("Enter");
     await details.locator("[data-slot=tag-chip]", { hasText: "classic" }).waitFor();
     await details.getByRole("button", { name: "Save changes" }).click();
-    await seeFlash("Updated item");
+    await seeFlash(page, "Updated item");
     await page.getByRole("heading", { level: 1, name: "The Left Hand of Darkness (50th anniversary)" }).waitFor();
     await page.getByRole("link", { name: "Filter items by classic" }).waitFor();
     expect(await page.getByRole("region", { name: "Details" }).textContent()).toContain("Ace Books");
@@ -86,7 +81,7 @@ describe("the item details page in Chromium", () => {
     await page.keyboard.press("Enter");
     await offer.waitFor({ state: "detached" });
     await page.keyboard.press("Enter");
-    await seeFlash("Updated item tracking");
+    await seeFlash(page, "Updated item tracking");
     await page.getByRole("button", { name: /^Location:\s*Garden shed$/ }).waitFor();
   });
 
@@ -137,7 +132,7 @@ describe("the item details page in Chromium", () => {
 
     await images.getByRole("listitem", { name: "back.png" }).getByRole("button", { name: "Make primary" }).click();
     await images.getByRole("button", { name: "Save changes" }).click();
-    await seeFlash("Updated images");
+    await seeFlash(page, "Updated images");
     const hero = page.getByRole("button", { name: "View larger image" }).locator("img[data-slot=ambient-photo]");
     await expect.poll(() => hero.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(40);
     expect(await hero.getAttribute("src")).toMatch(new RegExp(`^${site.api.replace("localhost", "(localhost|127\\.0\\.0\\.1)")}/files/.+/back\\.png$`.replace(/\//g, "\\/")));
@@ -182,7 +177,7 @@ describe("the item details page in Chromium", () => {
     await zone.dispatchEvent("drop", { dataTransfer: data });
     await documents.getByRole("listitem", { name: "manual.pdf" }).getByText("0.0 MiB").waitFor();
     await documents.getByRole("button", { name: "Save changes" }).click();
-    await seeFlash("Updated documents");
+    await seeFlash(page, "Updated documents");
 
     const link = page.getByRole("region", { name: "Documents" }).getByRole("link", { name: /manual\.pdf/ });
     expect(await link.getAttribute("target")).toBe("_blank");
@@ -208,7 +203,7 @@ describe("the item details page in Chromium", () => {
     const confirm = page.getByRole("alertdialog", { name: "Mark as returned?" });
     await confirm.getByText("Ben will no longer be shown as borrowing Lighthouse. The item status will be set back to Active.").waitFor();
     await confirm.getByRole("button", { name: "Mark as returned" }).click();
-    await seeFlash("Marked as returned");
+    await seeFlash(page, "Marked as returned");
     await page.getByText("This item is not currently loaned out.").waitFor();
     await page.getByRole("button", { name: "Status: Active" }).waitFor();
 
@@ -218,7 +213,7 @@ describe("the item details page in Chromium", () => {
     await loan.getByLabel("Borrower", { exact: true }).fill("Cleo");
     await page.keyboard.press("Enter");
     await loan.getByRole("button", { name: "Create loan" }).click();
-    await seeFlash("Loan recorded");
+    await seeFlash(page, "Loan recorded");
     await page.getByRole("region", { name: "Loan" }).locator("[data-slot=badge]", { hasText: "Loaned" }).waitFor();
     await page.getByRole("region", { name: "Loan" }).getByText("Cleo").waitFor();
   });
@@ -244,7 +239,7 @@ describe("the item details page in Chromium", () => {
     await warranties.getByRole("button", { name: "Save changes" }).click();
     await warranties.getByText("Warranty service down.").waitFor();
     await warranties.getByRole("button", { name: "Save changes" }).click();
-    await seeFlash("Updated warranties");
+    await seeFlash(page, "Updated warranties");
     const item = (await (await page.request.get(`${site.api}/api/v1/items/${ids["Espresso machine"]}`, { headers: { Origin: site.base } })).json()).item;
     expect(item.warranties.map((w: { warranty_type: { name: string }; cost: string | null }) => [w.warranty_type.name, w.cost])).toEqual([
       ["Manufacturer", "25"],
@@ -287,7 +282,7 @@ describe("the item details page in Chromium", () => {
     await page.getByRole("menuitem", { name: "Duplicate item" }).click();
     await page.getByRole("alertdialog", { name: "Duplicate Espresso machine?" }).getByRole("button", { name: "Duplicate item" }).click();
     await page.locator("[data-slot=flash-toast]").filter({ hasText: "Item duplicated" }).filter({ hasText: "was created from HOME-0003." }).waitFor();
-    await seeFlash("Item duplicated");
+    await seeFlash(page, "Item duplicated");
     await page.waitForURL((url) => !url.pathname.endsWith(`/items/${ids["Espresso machine"]}`));
     const copy = new URL(page.url()).pathname;
 
@@ -297,7 +292,7 @@ describe("the item details page in Chromium", () => {
     const confirm = page.getByRole("alertdialog", { name: "Delete Espresso machine?" });
     await confirm.waitFor();
     await confirm.getByRole("button", { name: "Delete item" }).click();
-    await seeFlash("Item deleted");
+    await seeFlash(page, "Item deleted");
     await page.waitForURL((url) => url.pathname === `/databases/${db}/items`);
     // The deleted item is not asked for again.
     expect(requests.slice(before).filter((r) => r.method() === "GET" && r.url().endsWith(copy.replace(`/databases/${db}`, "")))).toEqual([]);

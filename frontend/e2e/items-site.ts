@@ -1,55 +1,15 @@
-// The website built against a real local service, as the item screens' tests use it: the page and
-// the service on localhost (one site, so the service's session cookie travels), a user signed in
-// through the service's own form.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
-import { launchChromium } from "./browser";
-import { startLocalService, type RunningService, type ServiceSettings } from "./local-service";
-import { serveBundle } from "./static-server";
+// The website on a real local service as the item screens' tests use it: a chosen seed and clock,
+// and each user in a browser context of their own (locale en-US, UTC).
+import type { BrowserContext, Page } from "playwright-core";
+import type { ServiceSettings } from "./local-service";
+import { signIn, startSite, type ServedSite } from "./signed-in-site";
 
-const FRONTEND = fileURLToPath(new URL("..", import.meta.url));
+export { forceNext } from "./signed-in-site";
 
-export interface ItemsSite {
-  browser: Browser;
-  service: RunningService;
-  /** The website's origin. */
-  base: string;
-  /** The service's origin as the page reaches it. */
-  api: string;
-  close: () => Promise<void>;
-}
+export type ItemsSite = ServedSite;
 
-export async function startItemsSite(settings: ServiceSettings): Promise<ItemsSite> {
-  const outDir = mkdtempSync(join(tmpdir(), "trovena-e2e-items-"));
-  const site = await serveBundle(outDir);
-  const base = site.url.replace("127.0.0.1", "localhost");
-  const service = await startLocalService([base], settings);
-  const api = `http://localhost:${service.port}`;
-  const setting = process.env.DEFAULT_BACKEND_ORIGIN;
-  process.env.DEFAULT_BACKEND_ORIGIN = api;
-  try {
-    await build({ root: FRONTEND, mode: "production", logLevel: "error", build: { outDir, emptyOutDir: true } });
-  } finally {
-    if (setting === undefined) delete process.env.DEFAULT_BACKEND_ORIGIN;
-    else process.env.DEFAULT_BACKEND_ORIGIN = setting;
-  }
-  const browser = await launchChromium();
-  return {
-    browser,
-    service,
-    base,
-    api,
-    close: async () => {
-      await browser.close();
-      await service.stop();
-      await site.close();
-      rmSync(outDir, { recursive: true, force: true });
-    },
-  };
+export function startItemsSite(settings: ServiceSettings): Promise<ItemsSite> {
+  return startSite(settings);
 }
 
 export interface SignedIn {
@@ -61,11 +21,7 @@ export interface SignedIn {
 export async function signedIn(site: ItemsSite, email: string, viewport = { width: 1280, height: 860 }, colorScheme: "light" | "dark" = "light"): Promise<SignedIn> {
   const context = await site.browser.newContext({ baseURL: site.base, viewport, locale: "en-US", timezoneId: "UTC", colorScheme });
   const page = await context.newPage();
-  await page.goto("/login");
-  await page.waitForURL((url) => url.pathname === "/start");
-  await page.getByLabel("Email address").fill(email);
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.waitForURL((url) => url.origin === site.base && url.pathname.startsWith("/databases"));
+  await signIn(site, page, email);
   return { context, page };
 }
 
@@ -75,14 +31,4 @@ export async function databaseId(page: Page, api: string, name: string): Promise
   const database = (answer as { databases: { id: number; name: string }[] }).databases.find((entry) => entry.name === name);
   if (!database) throw new Error(`no database ${name}`);
   return database.id;
-}
-
-/** Forces the next answer of a path (the service's test control). */
-export async function forceNext(site: ItemsSite, rule: Record<string, unknown>): Promise<void> {
-  const answer = await fetch(`${site.service.url}/__control/next`, {
-    method: "POST",
-    headers: { "content-type": "application/json", "X-Trovena-Test-Control": "1" },
-    body: JSON.stringify(rule),
-  });
-  if (!answer.ok) throw new Error(`test control: ${answer.status} ${await answer.text()}`);
 }

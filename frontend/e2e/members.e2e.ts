@@ -3,18 +3,13 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { controlRequest } from "./admin-control";
-import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { seeFlash } from "./flash";
+import { startOnAdaHome } from "./settings-page";
+import type { SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
 let page: Page;
 let home: string;
-
-async function seeFlash(title: string, description?: string): Promise<void> {
-  let toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
-  if (description !== undefined) toast = toast.filter({ hasText: description });
-  await toast.getByRole("button", { name: "Dismiss" }).click();
-  await toast.waitFor({ state: "detached" });
-}
 
 const drawer = () => page.locator("[data-slot=drawer]");
 const currentAccess = () => page.getByRole("list", { name: "Current access" });
@@ -27,14 +22,7 @@ async function invite(address: string): Promise<void> {
 }
 
 beforeAll(async () => {
-  site = await startSignedInSite();
-  ({ page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  home = new URL(page.url()).pathname;
+  ({ site, page, home } = await startOnAdaHome());
   await page.goto(`${home}/settings/members`);
   await currentAccess().waitFor();
 });
@@ -54,10 +42,10 @@ describe("members and invitations on the website", () => {
 
   it("adds an existing user at once and invites a new address by one mail", async () => {
     await invite("cleo@example.test");
-    await seeFlash("Added member", "cleo@example.test");
+    await seeFlash(page, "Added member", "cleo@example.test");
     await currentAccess().getByText("Cleo Diaz").waitFor();
     await invite("new.person@example.test");
-    await seeFlash("Invitation sent", "new.person@example.test");
+    await seeFlash(page, "Invitation sent", "new.person@example.test");
     await pending().getByText("new.person@example.test").waitFor();
     await pending().getByText("Invited by Ada Lovelace").waitFor();
     const { mails } = await controlRequest(site.service.url, "outbox");
@@ -69,7 +57,7 @@ describe("members and invitations on the website", () => {
     const dialog = page.getByRole("alertdialog");
     await dialog.getByText("Cancel invitation for new.person@example.test?").waitFor();
     await dialog.getByRole("button", { name: "Cancel invitation" }).click();
-    await seeFlash("Cancelled invitation", "new.person@example.test");
+    await seeFlash(page, "Cancelled invitation", "new.person@example.test");
     await page.getByText("No pending invitations.").waitFor();
   });
 
@@ -81,7 +69,7 @@ describe("members and invitations on the website", () => {
     await page.keyboard.type("new.person@example.test");
     expect(await page.getByLabel("Email address").inputValue()).toBe("new.person@example.test");
     await page.keyboard.press("Enter");
-    await seeFlash("Invitation sent", "new.person@example.test");
+    await seeFlash(page, "Invitation sent", "new.person@example.test");
     await drawer().waitFor({ state: "detached" });
   });
 
@@ -101,7 +89,7 @@ describe("members and invitations on the website", () => {
       // The account has no name yet: the address stands in for it.
       await dialog.getByText("Remove new.person@example.test?").waitFor();
       await dialog.getByRole("button", { name: "Remove member" }).click();
-      await seeFlash("Removed member", "new.person@example.test");
+      await seeFlash(page, "Removed member", "new.person@example.test");
 
       await other.page.reload();
       await other.page.getByRole("heading", { level: 1 }).first().waitFor();

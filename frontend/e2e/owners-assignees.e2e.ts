@@ -2,28 +2,16 @@
 // their writes send, their rows, delete texts and error messages.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { seeFlash } from "./flash";
+import { openSettingsPage, startOnAdaHome } from "./settings-page";
+import type { SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
 let page: Page;
 let home: string;
 
-async function seeFlash(title: string, description?: string): Promise<void> {
-  let toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
-  if (description !== undefined) toast = toast.filter({ hasText: description });
-  await toast.getByRole("button", { name: "Dismiss" }).click();
-  await toast.waitFor({ state: "detached" });
-}
-
 beforeAll(async () => {
-  site = await startSignedInSite();
-  ({ page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  home = new URL(page.url()).pathname;
+  ({ site, page, home } = await startOnAdaHome());
 });
 
 afterAll(async () => {
@@ -35,11 +23,7 @@ const drawer = () => page.locator("[data-slot=drawer]");
 const row = (name: string) => page.getByRole("button", { name: new RegExp(`^${name}`) });
 const listItem = (name: string) => page.getByRole("listitem").filter({ has: row(name) });
 
-async function openPage(path: string, title: string) {
-  await page.goto(`${home}/settings/${path}`);
-  await page.getByRole("heading", { name: title, level: 1 }).waitFor();
-  await page.locator("[data-slot=page-loader]").waitFor({ state: "detached" });
-}
+const openPage = (path: string, title: string) => openSettingsPage(page, home, path, title);
 
 /** The body of the next write of `method` to a path ending as `ending` matches. */
 function nextWrite(method: string, ending: RegExp): Promise<Request> {
@@ -77,7 +61,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     let write = nextWrite("POST", new RegExp(`/${path}$`));
     await page.getByRole("button", { name: `Create ${noun}` }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan" } });
-    await seeFlash(`Created ${noun}`, "Morgan");
+    await seeFlash(page, `Created ${noun}`, "Morgan");
     expect(await meta("Morgan").textContent()).toBe("No type - 0 items");
 
     await row("Morgan").click();
@@ -88,7 +72,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     write = nextWrite("PATCH", new RegExp(`/${path}/\\d+$`));
     await page.getByRole("button", { name: "Save changes" }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan Lee", type: typeValue } });
-    await seeFlash(`Saved ${noun}`, "Morgan Lee");
+    await seeFlash(page, `Saved ${noun}`, "Morgan Lee");
     expect(await meta("Morgan Lee").textContent()).toBe(`${typeLabel} - 0 items`);
 
     await row("Morgan Lee").click();
@@ -97,7 +81,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     write = nextWrite("PATCH", new RegExp(`/${path}/\\d+$`));
     await page.getByRole("button", { name: "Save changes" }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan Lee", type: null } });
-    await seeFlash(`Saved ${noun}`, "Morgan Lee");
+    await seeFlash(page, `Saved ${noun}`, "Morgan Lee");
     expect(await meta("Morgan Lee").textContent()).toBe("No type - 0 items");
 
     // Only blanks around the name and the same type: no request.
@@ -126,7 +110,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     const write = nextWrite("POST", new RegExp(`/${path}$`));
     await page.getByRole("button", { name: `Create ${noun}` }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Jo", type: typeValue } });
-    await seeFlash(`Created ${noun}`, "Jo");
+    await seeFlash(page, `Created ${noun}`, "Jo");
     expect(await meta("Jo").textContent()).toBe(`${typeLabel} - 0 items`);
   });
 
@@ -191,7 +175,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
 
     expect(await description("Morgan Lee")).toBe("This can't be undone.");
     await page.getByRole("alertdialog").getByRole("button", { name: `Delete ${noun}` }).click();
-    await seeFlash(`Deleted ${noun}`, "Morgan Lee");
+    await seeFlash(page, `Deleted ${noun}`, "Morgan Lee");
     await drawer().waitFor({ state: "detached" });
     await expect.poll(() => row("Morgan Lee").count()).toBe(0);
   });
@@ -200,10 +184,10 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await openPage(path, title);
     await listItem(seeded).getByRole("button", { name: `Remove default ${noun}` }).waitFor();
     await listItem("Jo").getByRole("button", { name: "Make default" }).click();
-    await seeFlash(`Updated default ${noun}`, "Jo");
+    await seeFlash(page, `Updated default ${noun}`, "Jo");
     await listItem(seeded).getByRole("button", { name: "Make default" }).waitFor();
     await listItem("Jo").getByRole("button", { name: `Remove default ${noun}` }).click();
-    await seeFlash(`Removed default ${noun}`, "Jo");
+    await seeFlash(page, `Removed default ${noun}`, "Jo");
     await listItem("Jo").getByRole("button", { name: "Make default" }).waitFor();
     expect(await page.getByRole("button", { name: `Remove default ${noun}` }).count()).toBe(0);
 
@@ -211,7 +195,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await page.route(/\/default$/, (route) => route.abort("connectionreset"));
     try {
       await listItem(seeded).getByRole("button", { name: "Make default" }).click();
-      await seeFlash(`Couldn't update default ${noun}`, "Please try again.");
+      await seeFlash(page, `Couldn't update default ${noun}`, "Please try again.");
     } finally {
       await page.unroute(/\/default$/);
     }

@@ -12,10 +12,7 @@ beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
   page.setDefaultTimeout(10_000);
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
+  await site.openDatabase(page, "ada@example.test", /Ada's home/);
   const search = page.getByRole("searchbox", { name: "Search items" });
   await search.fill("lighthouse");
   await search.press("Enter");

@@ -2,29 +2,16 @@
 // real local service.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { seeFlash } from "./flash";
+import { openSettingsPage, startOnAdaHome } from "./settings-page";
+import type { SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
 let page: Page;
 let home: string;
 
-/** Waits for a flash notice and dismisses it. */
-async function seeFlash(page: Page, title: string, description?: string): Promise<void> {
-  let toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
-  if (description !== undefined) toast = toast.filter({ hasText: description });
-  await toast.getByRole("button", { name: "Dismiss" }).click();
-  await toast.waitFor({ state: "detached" });
-}
-
 beforeAll(async () => {
-  site = await startSignedInSite();
-  ({ page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
-  await site.signIn(page, "ada@example.test");
-  await page.goto("/databases");
-  await page.getByRole("link", { name: /Ada's home/ }).click();
-  await page.waitForURL(/\/databases\/\d+$/);
-  home = new URL(page.url()).pathname;
+  ({ site, page, home } = await startOnAdaHome());
 });
 
 afterAll(async () => {
@@ -33,11 +20,7 @@ afterAll(async () => {
 
 const databaseId = () => Number(home.split("/").pop());
 
-async function openPage(path: string, title: string) {
-  await page.goto(`${home}/settings/${path}`);
-  await page.getByRole("heading", { name: title, level: 1 }).waitFor();
-  await page.locator("[data-slot=page-loader]").waitFor({ state: "detached" });
-}
+const openPage = (path: string, title: string) => openSettingsPage(page, home, path, title);
 
 const drawer = () => page.locator("[data-slot=drawer]");
 

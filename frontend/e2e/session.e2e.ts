@@ -4,62 +4,30 @@
 //
 // WebAuthn refuses an IP address as the relying party, so the page and the service are reached as
 // localhost, on two ports: one site, so the service's session cookie travels with the page's requests.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
-import { launchChromium } from "./browser";
-import { startLocalService, type RunningService } from "./local-service";
-import { serveBundle } from "./static-server";
+import { seeFlash } from "./flash";
+import type { RunningService } from "./local-service";
+import { startSite, type ServedSite } from "./signed-in-site";
 
-const FRONTEND = fileURLToPath(new URL("..", import.meta.url));
-
+let site: ServedSite;
 let browser: Browser;
 let service: RunningService;
-let site: { url: string; close: () => Promise<void> };
-let outDir: string;
 let base: string;
 let api: string;
 
 beforeAll(async () => {
-  outDir = mkdtempSync(join(tmpdir(), "trovena-e2e-site-"));
-  site = await serveBundle(outDir);
-  base = site.url.replace("127.0.0.1", "localhost");
-  service = await startLocalService([base]);
-  api = `http://localhost:${service.port}`;
-  // The bundle's backend origin is a build setting: this build points it at the service.
-  const setting = process.env.DEFAULT_BACKEND_ORIGIN;
-  process.env.DEFAULT_BACKEND_ORIGIN = api;
-  try {
-    await build({ root: FRONTEND, mode: "production", logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  } finally {
-    if (setting === undefined) delete process.env.DEFAULT_BACKEND_ORIGIN;
-    else process.env.DEFAULT_BACKEND_ORIGIN = setting;
-  }
-  browser = await launchChromium();
+  site = await startSite();
+  ({ browser, service, base, api } = site);
 });
 
 afterAll(async () => {
-  await browser?.close();
-  await service?.stop();
   await site?.close();
-  rmSync(outDir, { recursive: true, force: true });
 });
 
 async function newPage(): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ baseURL: base, viewport: { width: 1200, height: 800 } });
   return { context, page: await context.newPage() };
-}
-
-/** Waits for a flash notice and dismisses it, so that it no longer covers the top bar's end. */
-async function seeFlash(page: Page, title: string, description?: string) {
-  let toast = page.locator("[data-slot=flash-toast]").filter({ hasText: title });
-  if (description) toast = toast.filter({ hasText: description });
-  await toast.getByRole("button", { name: "Dismiss" }).click();
-  await toast.waitFor({ state: "detached" });
 }
 
 /** Signs in on the website as a visitor would: /login leaves for the service's page, which returns to the callback. */

@@ -7,37 +7,46 @@ import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { build } from "vite";
 import { launchChromium } from "./browser";
-import { startLocalService, type RunningService } from "./local-service";
+import { startLocalService, type RunningService, type ServiceSettings } from "./local-service";
 import { serveBundle } from "./static-server";
 
 const FRONTEND = fileURLToPath(new URL("..", import.meta.url));
 
-export interface SignedInSite {
+export interface ServedSite {
   browser: Browser;
   service: RunningService;
   /** The website's origin. */
   base: string;
   /** The service's origin as the page reaches it. */
   api: string;
-  newPage: (viewport?: { width: number; height: number }) => Promise<{ context: BrowserContext; page: Page }>;
-  signIn: (page: Page, email: string) => Promise<void>;
-  /** Forces the next answer of a service path. */
-  forceNext: (answer: {
-    path: string;
-    method?: string;
-    status?: number;
-    body?: unknown;
-    delay_ms?: number;
-    close_connection?: boolean;
-  }) => Promise<void>;
   close: () => Promise<void>;
 }
 
-export async function startSignedInSite(): Promise<SignedInSite> {
+/** An answer the service is to give next to a path (the service's test control). */
+export interface ForcedAnswer {
+  path: string;
+  method?: string;
+  status?: number;
+  body?: unknown;
+  delay_ms?: number;
+  close_connection?: boolean;
+}
+
+export interface SignedInSite extends ServedSite {
+  newPage: (viewport?: { width: number; height: number }) => Promise<{ context: BrowserContext; page: Page }>;
+  signIn: (page: Page, email: string) => Promise<void>;
+  /** Signs in as `email` and opens the database whose link in the list matches `name`; its path. */
+  openDatabase: (page: Page, email: string, name: RegExp) => Promise<string>;
+  /** Forces the next answer of a service path. */
+  forceNext: (answer: ForcedAnswer) => Promise<void>;
+}
+
+/** The bundle built for a fresh local service, served beside it, and a browser. */
+export async function startSite(settings: ServiceSettings = {}): Promise<ServedSite> {
   const outDir = mkdtempSync(join(tmpdir(), "trovena-e2e-site-"));
   const site = await serveBundle(outDir);
   const base = site.url.replace("127.0.0.1", "localhost");
-  const service = await startLocalService([base]);
+  const service = await startLocalService([base], settings);
   const api = `http://localhost:${service.port}`;
   const setting = process.env.DEFAULT_BACKEND_ORIGIN;
   process.env.DEFAULT_BACKEND_ORIGIN = api;
@@ -48,36 +57,54 @@ export async function startSignedInSite(): Promise<SignedInSite> {
     else process.env.DEFAULT_BACKEND_ORIGIN = setting;
   }
   const browser = await launchChromium();
-
   return {
     browser,
     service,
     base,
     api,
-    async newPage(viewport = { width: 1280, height: 860 }) {
-      const context = await browser.newContext({ baseURL: base, viewport });
-      return { context, page: await context.newPage() };
-    },
-    async signIn(page, email) {
-      await page.goto("/login");
-      await page.waitForURL((url) => url.pathname === "/start" && url.port === String(service.port));
-      await page.getByLabel("Email address").fill(email);
-      await page.getByRole("button", { name: "Continue" }).click();
-      await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
-    },
-    async forceNext(answer) {
-      const response = await fetch(`${service.url}/__control/next`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json", "X-Trovena-Test-Control": "1" },
-        body: JSON.stringify(answer),
-      });
-      if (response.status !== 201) throw new Error(`forcing an answer failed: ${await response.text()}`);
-    },
     async close() {
       await browser.close();
       await service.stop();
       await site.close();
       rmSync(outDir, { recursive: true, force: true });
     },
+  };
+}
+
+/** Signs `page` in as `email` through the service's own form. */
+export async function signIn(site: ServedSite, page: Page, email: string): Promise<void> {
+  await page.goto("/login");
+  await page.waitForURL((url) => url.pathname === "/start" && url.port === String(site.service.port));
+  await page.getByLabel("Email address").fill(email);
+  await page.getByRole("button", { name: "Continue" }).click();
+  await page.waitForURL((url) => url.origin === site.base && url.pathname.startsWith("/databases"));
+}
+
+export async function forceNext(site: ServedSite, answer: ForcedAnswer): Promise<void> {
+  const response = await fetch(`${site.service.url}/__control/next`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", "X-Trovena-Test-Control": "1" },
+    body: JSON.stringify(answer),
+  });
+  if (response.status !== 201) throw new Error(`forcing an answer failed: ${await response.text()}`);
+}
+
+export async function startSignedInSite(): Promise<SignedInSite> {
+  const site = await startSite();
+  return {
+    ...site,
+    async newPage(viewport = { width: 1280, height: 860 }) {
+      const context = await site.browser.newContext({ baseURL: site.base, viewport });
+      return { context, page: await context.newPage() };
+    },
+    signIn: (page, email) => signIn(site, page, email),
+    async openDatabase(page, email, name) {
+      await signIn(site, page, email);
+      await page.goto("/databases");
+      await page.getByRole("link", { name }).click();
+      await page.waitForURL(/\/databases\/\d+$/);
+      return new URL(page.url()).pathname;
+    },
+    forceNext: (answer) => forceNext(site, answer),
   };
 }
