@@ -17,7 +17,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, st
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir, loadavg } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { parseArgs } from "node:util";
 
 const root = resolve(import.meta.dirname, "..");
@@ -30,6 +30,9 @@ const { values } = parseArgs({
     "skip-desktop": { type: "boolean", default: false },
     "skip-website": { type: "boolean", default: false },
     trace: { type: "boolean", default: false },
+    // Writes a Chromium trace of each website visit into this folder and prints the main thread's
+    // timeline: what ran when, and where the time between the answers and the paint went.
+    profile: { type: "string" },
   },
 });
 const runs = Number(values.runs);
@@ -97,17 +100,114 @@ const SHELL_READY = `(() => {
     main.querySelector("[data-slot=page-loader]") === null && menu !== null && menu.textContent.includes(DATABASE_NAME);
 })()`;
 
+// The dashboard with the answers of its six requests painted: no spinner left in the main area.
+const DASHBOARD_READY = `(() => {
+  const main = document.querySelector("main[data-scroll-root]");
+  return main !== null && main.querySelector("[data-slot=spinner]") === null && main.querySelector('[aria-label="Database summary"]') !== null;
+})()`;
+
+// The page reports the moment on the console: anything the test driver evaluates in the page (its
+// injected helper script takes 30-100 ms of the main thread) would run inside the measured time.
 function watcherScript(databaseName) {
   return `(() => {
     const DATABASE_NAME = ${JSON.stringify(databaseName)};
-    const ready = () => ${SHELL_READY};
+    const marks = { "first-screen": () => ${SHELL_READY}, "dashboard-data": () => ${SHELL_READY} && ${DASHBOARD_READY} };
+    // Checked once per frame that follows a change (not on every change, which would cost the page
+    // time of its own); the moment is taken at the start of the next frame, once that frame is painted.
+    let checking = false;
+    const check = () => {
+      checking = false;
+      for (const [name, ready] of Object.entries(marks)) {
+        if (!ready()) continue;
+        delete marks[name];
+        requestAnimationFrame(() => console.debug("bench-mark", name, performance.now()));
+      }
+      if (Object.keys(marks).length === 0) observer.disconnect();
+    };
     const observer = new MutationObserver(() => {
-      if (!ready()) return;
-      observer.disconnect();
-      requestAnimationFrame(() => requestAnimationFrame(() => (window.__firstScreen = performance.now())));
+      if (checking) return;
+      checking = true;
+      requestAnimationFrame(check);
     });
     observer.observe(document, { childList: true, subtree: true, characterData: true });
   })();`;
+}
+
+const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink.user_timing", "loading", "disabled-by-default-v8.cpu_profiler"];
+
+/** Self time of the sampled functions on the page's main thread before `until` ms, highest first. */
+function topFunctions(events, pid, t0, until, count = 25) {
+  const nodes = new Map();
+  const self = new Map();
+  for (const profile of events.filter((e) => e.pid === pid && e.name === "Profile")) {
+    let ts = profile.args.data.startTime;
+    for (const chunk of events.filter((e) => e.pid === pid && e.name === "ProfileChunk" && e.id === profile.id)) {
+      const data = chunk.args.data.cpuProfile ?? {};
+      for (const node of data.nodes ?? []) nodes.set(node.id, node);
+      const deltas = chunk.args.data.timeDeltas ?? [];
+      (data.samples ?? []).forEach((sample, index) => {
+        const previous = ts;
+        ts += deltas[index] ?? 0;
+        if ((ts - t0) / 1000 > until || ts < t0) return;
+        const frame = nodes.get(sample)?.callFrame;
+        if (!frame) return;
+        const key = `${frame.functionName || "(anonymous)"} ${(frame.url ?? "").replace(/^.*\//, "")}:${frame.lineNumber}:${frame.columnNumber}`;
+        self.set(key, (self.get(key) ?? 0) + (ts - previous) / 1000);
+      });
+    }
+  }
+  return [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, count).map(([key, ms]) => `      ${ms.toFixed(1).padStart(6)} ms  ${key}`).join("\n");
+}
+
+/**
+ * The renderer main thread of a trace from navigation start to `until` ms: its long tasks with what
+ * they ran, and the time per kind (script, style, layout, paint, parse, idle).
+ */
+function mainThreadTimeline(trace, until) {
+  const events = trace.traceEvents ?? trace;
+  const main = events.find((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain" &&
+    events.some((n) => n.pid === e.pid && n.name === "navigationStart" && n.args?.data?.documentLoaderURL?.startsWith("http")));
+  if (!main) return "    (no renderer main thread in the trace)";
+  const onMain = events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === "X");
+  const nav = events.find((e) => e.pid === main.pid && e.name === "navigationStart" && e.args?.data?.documentLoaderURL?.startsWith("http"));
+  const t0 = nav.ts;
+  const at = (e) => (e.ts - t0) / 1000;
+  const kinds = { script: 0, style: 0, layout: 0, paint: 0, parse: 0, gc: 0, other: 0 };
+  const kindOf = (name) =>
+    /^(EvaluateScript|FunctionCall|TimerFire|FireAnimationFrame|v8\.compile|v8\.run|RunMicrotasks|EventDispatch|v8\.evaluateModule|ParseHTML)$/.test(name) ? (name === "ParseHTML" ? "parse" : "script")
+    : /^(UpdateLayoutTree|RecalculateStyles|ParseAuthorStyleSheet)$/.test(name) ? "style"
+    : /^(Layout|UpdateLayerTree|PrePaint)$/.test(name) ? "layout"
+    : /^(Paint|PaintImage|Layerize|Commit|CompositeLayers)$/.test(name) ? "paint"
+    : /GC|MinorGC|MajorGC/.test(name) ? "gc" : null;
+  const tasks = onMain.filter((e) => e.name === "RunTask" && at(e) >= -1 && at(e) <= until).sort((a, b) => a.ts - b.ts);
+  const lines = [];
+  for (const task of tasks) {
+    const inside = onMain.filter((e) => e !== task && e.ts >= task.ts && e.ts + (e.dur ?? 0) <= task.ts + task.dur);
+    // Time by kind, counting each top-most classified event once.
+    const classified = inside.filter((e) => kindOf(e.name)).sort((a, b) => a.ts - b.ts);
+    let end = -Infinity;
+    const own = {};
+    for (const e of classified) {
+      if (e.ts < end) continue;
+      end = e.ts + e.dur;
+      const kind = kindOf(e.name);
+      own[kind] = (own[kind] ?? 0) + e.dur / 1000;
+      kinds[kind] += e.dur / 1000;
+    }
+    const dur = task.dur / 1000;
+    kinds.other += Math.max(0, dur - Object.values(own).reduce((a, b) => a + b, 0));
+    if (dur < 3) continue;
+    const what = classified
+      .filter((e) => e.dur / 1000 >= 1)
+      .slice(0, 6)
+      .map((e) => {
+        const url = e.args?.data?.url ?? e.args?.data?.stackTrace?.[0]?.url ?? "";
+        return `${e.name}${url ? " " + url.replace(/^.*\//, "") : ""} ${(e.dur / 1000).toFixed(0)}`;
+      });
+    lines.push(`    ${at(task).toFixed(0).padStart(5)} +${dur.toFixed(0).padStart(4)} ms  ${what.join(", ")}`);
+  }
+  const busy = Object.entries(kinds).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
+  return `${lines.join("\n")}\n    main thread until the first screen (ms): ${busy}\n    sampled self time:\n${topFunctions(events, main.pid, t0, until)}`;
 }
 
 async function website() {
@@ -144,17 +244,44 @@ async function website() {
 
     const cold = [];
     const warm = [];
+    const coldDashboard = [];
+    const warmDashboard = [];
+    let dashboardTimes = coldDashboard;
+    let visits = 0;
     const visit = async (context) => {
       const tab = await context.newPage();
-      await tab.goto("/");
-      await tab.waitForFunction(() => typeof window.__firstScreen === "number", null, { timeout: 30000 });
+      const traceFile = values.profile ? join(resolve(values.profile), `visit-${(visits += 1)}.json`) : null;
+      if (traceFile) {
+        mkdirSync(dirname(traceFile), { recursive: true });
+        await browser.startTracing(tab, { path: traceFile, categories: TRACE_CATEGORIES });
+      }
+      const marks = {};
+      const bothMarks = new Promise((resolveMarks, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no first screen within 30 s (at ${tab.url()})`)), 30000);
+        tab.on("console", (message) => {
+          const [tag, name, at] = message.text().split(" ");
+          if (tag !== "bench-mark") return;
+          marks[name] = Number(at);
+          if (marks["first-screen"] !== undefined && marks["dashboard-data"] !== undefined) {
+            clearTimeout(timer);
+            resolveMarks();
+          }
+        });
+      });
+      await tab.goto("/", { waitUntil: "commit" });
+      await bothMarks;
       if (!/\/databases\/\d+$/.test(new URL(tab.url()).pathname)) throw new Error(`landed on ${tab.url()}`);
-      const ms = await tab.evaluate(() => window.__firstScreen);
+      const ms = marks["first-screen"];
+      dashboardTimes.push(marks["dashboard-data"]);
+      if (traceFile) {
+        await browser.stopTracing();
+        console.log(`  ${traceFile}: ${ms.toFixed(0)} ms\n${mainThreadTimeline(JSON.parse(readFileSync(traceFile, "utf8")), ms)}`);
+      }
       if (values.trace) {
         const entries = await tab.evaluate(() =>
           performance.getEntriesByType("resource").map((e) => `${e.startTime.toFixed(0).padStart(5)}–${e.responseEnd.toFixed(0).padStart(5)} ${e.transferSize === 0 ? "cache" : "net  "} ${e.name.replace(location.origin, "")}`),
         );
-        console.log(`  visit: ${ms.toFixed(0)} ms\n    ${entries.join("\n    ")}`);
+        console.log(`  visit: ${ms.toFixed(0)} ms, dashboard data ${marks["dashboard-data"].toFixed(0)} ms\n    ${entries.join("\n    ")}`);
       }
       await tab.close();
       return ms;
@@ -162,12 +289,14 @@ async function website() {
     for (let run = 0; run < runs; run += 1) {
       const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, storageState: state });
       await context.addInitScript(watcherScript(databaseName));
+      dashboardTimes = coldDashboard;
       cold.push(await visit(context));
+      dashboardTimes = warmDashboard;
       warm.push(await visit(context));
       await context.close();
     }
     await browser.close();
-    return { cold, warm };
+    return { cold, warm, coldDashboard, warmDashboard };
   } finally {
     await service.stop();
     await site.close();
@@ -263,6 +392,8 @@ if (!values["skip-website"]) {
   const web = await website();
   console.log(`website, Chromium, cold: ${summary(web.cold)}`);
   console.log(`website, Chromium, warm: ${summary(web.warm)}`);
+  console.log(`website, Chromium, cold, dashboard with its data: ${summary(web.coldDashboard)}`);
+  console.log(`website, Chromium, warm, dashboard with its data: ${summary(web.warmDashboard)}`);
 }
 if (!values["skip-desktop"]) {
   const app = await desktop();

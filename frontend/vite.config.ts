@@ -4,6 +4,7 @@ import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { loadBuildSettings } from "./build-settings.ts";
+import { firstScreenHtml } from "./first-screen-html.ts";
 
 // Mode "e2e" is the website tests' build: it adds the kit demo route and goes to its own folder, so
 // the production bundle in dist/ never contains it.
@@ -12,7 +13,7 @@ export default defineConfig(({ mode }) => {
   const e2e = mode === "e2e";
   const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
   return {
-    plugins: [react(), tailwindcss()],
+    plugins: [react(), tailwindcss(), firstScreenHtml(settings.DEFAULT_BACKEND_ORIGIN)],
     resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
     define: {
       __DEFAULT_BACKEND_ORIGIN__: JSON.stringify(settings.DEFAULT_BACKEND_ORIGIN),

@@ -3,11 +3,15 @@ import { createRoot } from "react-dom/client";
 import "./styles/index.css";
 import { App, createAppRouter } from "./app/app";
 import { installFavicon } from "./app/favicon";
-import { startFirstScreen } from "./app/first-screen";
+import { firstAddress, startFirstScreen } from "./app/first-screen";
 import { createQueryClient } from "./app/query-client";
 import { routes } from "./app/routes";
 import { disableTextAssistance, guardFileDrops, routeExternalLinks, syncWindowAppearance } from "./desktop/page-hooks";
 import { startThemeSync } from "./lib/theme";
+
+// The longest the first render waits for the first screen's answers and modules: a render before
+// them draws a loading frame that is replaced at once; a slow service still gets its loading text.
+const FIRST_RENDER_WAIT_MS = 400;
 
 installFavicon();
 startThemeSync();
@@ -16,6 +20,11 @@ disableTextAssistance();
 routeExternalLinks();
 guardFileDrops();
 const queryClient = createQueryClient();
-startFirstScreen(queryClient, routes, window.location.pathname);
-const router = createAppRouter();
-createRoot(document.getElementById("root")!).render(<App queryClient={queryClient} router={router} />);
+const firstScreen = startFirstScreen(queryClient, routes, window.location.pathname);
+const root = createRoot(document.getElementById("root")!);
+const waited = new Promise<void>((resolve) => setTimeout(resolve, FIRST_RENDER_WAIT_MS));
+void Promise.race([firstScreen, waited]).then(() => {
+  const address = firstAddress(window.location.pathname, queryClient);
+  if (address !== null) window.history.replaceState(window.history.state, "", address);
+  root.render(<App queryClient={queryClient} router={createAppRouter()} />);
+});

@@ -1,6 +1,7 @@
 import { isDesktopRuntime } from "./shell";
 import { getApiBase } from "./origin";
 import { desktopApiRequest, type ApiMethod, type FetchLikeResponse } from "./desktop-transport";
+import { takeEarlyResponse } from "./early-requests";
 import { ApiError, ApiNetworkError, type ApiErrorInfo, type ApiResponseFacts } from "./errors";
 
 export type { ApiMethod };
@@ -24,6 +25,9 @@ async function send(requestUrl: string, path: string, method: ApiMethod, body: u
     if (body instanceof EncodedJson) body = JSON.parse(await body.text.text());
     return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
   }
+  // The same request the entry document may have sent already (method, headers, credentials).
+  const early = method === "GET" && body === undefined ? takeEarlyResponse(requestUrl) : null;
+  if (early) return early;
   const headers: Record<string, string> = { Accept: "application/json" };
   const init: RequestInit = { method, headers, credentials: "include" };
   if (body !== undefined) {

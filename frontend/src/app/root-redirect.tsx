@@ -1,9 +1,16 @@
 import { Navigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
+import type { Database } from "@/api";
 import { useAuth } from "@/auth/auth-provider";
 import { PageLoader } from "@/components/ui/page-loader";
 import { databasesQuery } from "@/features/databases/queries";
 import { readLastDatabase } from "@/lib/last-database";
+
+/** Where `/` leads a signed-in user whose list is loaded. */
+export function rootRedirectTarget(userId: number, databases: Database[]): string {
+  const last = readLastDatabase(userId);
+  return last !== null && databases.some((database) => database.id === last) ? `/databases/${last}` : "/databases";
+}
 
 /** `/`: the database the user opened last, when it is still in the list; else the database list. */
 export function RootRedirect() {
@@ -11,9 +18,5 @@ export function RootRedirect() {
   const databases = useQuery({ ...databasesQuery(), enabled: user !== null });
   if (user && databases.isPending) return <PageLoader />;
   if (!user || databases.isError || !databases.data) return <Navigate to="/databases" replace />;
-  const last = readLastDatabase(user.id);
-  if (last !== null && databases.data.some((database) => database.id === last)) {
-    return <Navigate to={`/databases/${last}`} replace />;
-  }
-  return <Navigate to="/databases" replace />;
+  return <Navigate to={rootRedirectTarget(user.id, databases.data)} replace />;
 }

@@ -4,7 +4,7 @@ import { usePageTitle } from "@/lib/page-title";
 import { BreakdownCard } from "./breakdown-card";
 import { DashboardSummary } from "./dashboard-summary";
 import { OutOnLoanCard } from "./out-on-loan-card";
-import { activeLoansQuery, recentItemsQuery, statsQuery, tagsQuery, warrantyQuery } from "./queries";
+import { dashboardQueries } from "./queries";
 import { RecentItemsSection } from "./recent-items";
 import { TagsInUseCard } from "./tags-in-use-card";
 import { WarrantyAlertCard } from "./warranty-alert-card";
@@ -16,16 +16,7 @@ export function DatabaseDashboardPage() {
   const db = database.id;
   const base = `/databases/${db}`;
   // One useQueries call: all six requests start in the same render, none waits for another.
-  const [recent, stats, loans, expiring, expired, tags] = useQueries({
-    queries: [
-      recentItemsQuery(db),
-      statsQuery(db),
-      activeLoansQuery(db),
-      warrantyQuery(db, "expiring_soon"),
-      warrantyQuery(db, "recently_expired"),
-      tagsQuery(db),
-    ],
-  });
+  const [recent, stats, loans, expiring, expired, tags] = useQueries({ queries: dashboardQueries(db) });
   const now = new Date();
   return (
     <div className="mx-auto flex w-full max-w-6xl flex-col gap-4 p-4 sm:p-6">

@@ -1,4 +1,4 @@
-import { queryOptions } from "@tanstack/react-query";
+import { queryOptions, type QueryClient } from "@tanstack/react-query";
 import { itemsApi, loansApi, statsApi, tagsApi, type ItemSearchQuery } from "@/api";
 
 export const statsKeys = { show: (db: number) => ["stats", db] as const };
@@ -33,4 +33,27 @@ export function warrantyQuery(db: number, status: WarrantyCardStatus) {
 
 export function tagsQuery(db: number) {
   return queryOptions({ queryKey: ["tags", db] as const, queryFn: async () => (await tagsApi.list(db)).tags });
+}
+
+/** The six requests of the dashboard, in the order its page asks for them. */
+export function dashboardQueries(db: number) {
+  return [
+    recentItemsQuery(db),
+    statsQuery(db),
+    activeLoansQuery(db),
+    warrantyQuery(db, "expiring_soon"),
+    warrantyQuery(db, "recently_expired"),
+    tagsQuery(db),
+  ] as const;
+}
+
+/** Starts the dashboard's requests ahead of its first render; each answer lands in the page's cache entry. */
+export function prefetchDashboard(queryClient: QueryClient, db: number): void {
+  const [recent, stats, loans, expiring, expired, tags] = dashboardQueries(db);
+  void queryClient.prefetchQuery(recent);
+  void queryClient.prefetchQuery(stats);
+  void queryClient.prefetchQuery(loans);
+  void queryClient.prefetchQuery(expiring);
+  void queryClient.prefetchQuery(expired);
+  void queryClient.prefetchQuery(tags);
 }

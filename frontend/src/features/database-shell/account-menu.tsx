@@ -1,7 +1,9 @@
 import { forwardRef, useEffect, useLayoutEffect, useRef, useState, type ComponentProps } from "react";
 import { ChevronDown } from "lucide-react";
+import { useQueryClient } from "@tanstack/react-query";
 import type { Database, User } from "@/api";
 import { useAuth } from "@/auth/auth-provider";
+import { afterFirstScreen } from "./after-first-screen";
 
 /** The avatar letter: of the name, else of the e-mail, else "?". */
 export function avatarLetter(user: Pick<User, "name" | "email"> | null): string {
@@ -10,7 +12,8 @@ export function avatarLetter(user: Pick<User, "name" | "email"> | null): string 
 }
 
 // The menu (and the popup machinery it brings) is not part of the shell's first screen: it loads
-// right after it, and a click that comes first opens it as soon as it is there.
+// once the first screen's requests have answered, and a click that comes first opens it as soon as
+// it is there.
 type Popup = typeof import("./account-menu-popup").AccountMenuPopup;
 let loadedPopup: Popup | null = null;
 let pendingPopup: Promise<Popup> | null = null;
@@ -65,20 +68,21 @@ export function AccountMenu({ database, onOpenUserSettings, onOpenAbout }: Accou
   const box = useRef<HTMLSpanElement>(null);
   const hadFocus = useRef(false);
 
+  const queryClient = useQueryClient();
   useEffect(() => {
     if (Popup) return;
     let live = true;
-    const timer = setTimeout(() => {
+    const cancel = afterFirstScreen(queryClient, () => {
       loadAccountMenu().then(
         (loaded) => live && setPopup(() => loaded),
         () => {},
       );
-    }, 0);
+    });
     return () => {
       live = false;
-      clearTimeout(timer);
+      cancel();
     };
-  }, [Popup]);
+  }, [Popup, queryClient]);
 
   // The focus the stand-in trigger had moves to the real one that replaces it, before the next
   // key can reach the page's body.

@@ -1,6 +1,6 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Navigate, Outlet, useLocation, useParams } from "react-router";
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import type { Database } from "@/api";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
@@ -10,6 +10,7 @@ import { databasesQuery } from "@/features/databases/queries";
 import { rememberLastDatabase } from "@/lib/last-database";
 import { lazyPart, type LazyPart } from "@/lib/lazy-part";
 import { cn } from "@/lib/utils";
+import { afterFirstScreen } from "./after-first-screen";
 import { BottomBar } from "./bottom-bar";
 import { Breadcrumbs } from "./breadcrumbs";
 import type { DatabaseOutletContext } from "./database-context";
@@ -132,10 +133,8 @@ function ShellLayout({ database }: { database: Database }) {
     addItemOpen,
   });
 
-  useEffect(() => {
-    const timer = setTimeout(() => LATER_PARTS.forEach((part) => part.preload()), 0);
-    return () => clearTimeout(timer);
-  }, []);
+  const queryClient = useQueryClient();
+  useEffect(() => afterFirstScreen(queryClient, () => LATER_PARTS.forEach((part) => part.preload())), [queryClient]);
 
   const openUserSettings = useCallback(() => setUserSettingsOpen(true), []);
   const openAbout = useCallback(() => setAboutOpen(true), []);
