@@ -3,7 +3,7 @@ import { createElement } from "react";
 import type { RouteObject } from "react-router";
 import { resetOriginStoreForTests } from "@/api";
 import { recordFetch } from "@/test/fetch-recorder";
-import { firstScreenPath, preloadRouteModules, startFirstScreen } from "./first-screen";
+import { firstAddress, firstScreenPath, preloadRouteModules, startFirstScreen } from "./first-screen";
 import { lazyPage } from "./lazy-page";
 import { createQueryClient } from "./query-client";
 
@@ -73,5 +73,106 @@ describe("the first screen's requests", () => {
     const service = recordFetch(() => new Promise<Response>(() => {}) as unknown as Response);
     startFirstScreen(createQueryClient(), [], "/");
     return vi.waitFor(() => expect(service.requests.map((request) => new URL(request.url).pathname)).toStrictEqual(expected));
+  });
+});
+
+const ADA = { id: 5, name: "Ada", email: "ada@example.test" };
+const DATABASES = [
+  { id: 3, name: "Ada's home", role: "owner" },
+  { id: 4, name: "Shared", role: "editor" },
+];
+const DASHBOARD_OF_3 = [
+  "POST /api/v1/databases/3/items/search",
+  "GET /api/v1/databases/3/stats",
+  "GET /api/v1/databases/3/loans/active",
+  "POST /api/v1/databases/3/items/search",
+  "POST /api/v1/databases/3/items/search",
+  "GET /api/v1/databases/3/tags",
+];
+
+/** A service whose /user and /databases answers the test lets go; every other request is recorded. */
+function heldService(user: "ada" | "signed out") {
+  const held: Record<string, () => void> = {};
+  const service = recordFetch(({ url }) => {
+    const path = new URL(url).pathname;
+    const answer =
+      path === "/api/v1/user"
+        ? user === "ada"
+          ? Response.json({ user: ADA })
+          : Response.json({ error: { code: "unauthorized" } }, { status: 401 })
+        : path === "/api/v1/databases"
+          ? Response.json({ databases: DATABASES })
+          : Response.json({ items: [], total_count: 0, stats: { total: 0 }, loans: [], tags: [] });
+    if (path !== "/api/v1/user" && path !== "/api/v1/databases") return answer;
+    return new Promise<Response>((resolve) => (held[path] = () => resolve(answer)));
+  });
+  const sent = () => service.requests.map((request) => `${request.method} ${new URL(request.url).pathname}`);
+  const answer = async (path: string) => {
+    await vi.waitFor(() => expect(held[path]).toBeDefined());
+    held[path]!();
+  };
+  return { sent, answer };
+}
+
+describe("the dashboard's requests on the first screen", () => {
+  it.each([
+    ["/ with the last database 3", "/", "3", "ada", DASHBOARD_OF_3],
+    ["/databases/3", "/databases/3", "3", "ada", DASHBOARD_OF_3],
+    ["/databases/3 without a remembered database", "/databases/3", null, "ada", DASHBOARD_OF_3],
+    ["/ with a last database no longer in the list", "/", "9", "ada", []],
+    ["/databases/9, not in the list", "/databases/9", "3", "ada", []],
+    ["the items page", "/databases/3/items", "3", "ada", []],
+    ["a signed-out visitor with a remembered database", "/", "3", "signed out", []],
+    ["a signed-out visitor at a dashboard's address", "/databases/3", null, "signed out", []],
+  ] as const)("%s: only once the session and the list are known", async (_case, path, stored, user, expected) => {
+    if (stored !== null) localStorage.setItem("trovena.last-database.5", stored);
+    const service = heldService(user);
+    const ready = startFirstScreen(createQueryClient(), [], path);
+    await service.answer("/api/v1/user");
+    const listAsked = stored !== null || (user === "ada" && path.startsWith("/databases/"));
+    if (listAsked) {
+      // Nothing for a database goes out before its list is known.
+      await vi.waitFor(() => expect(service.sent()).toContain("GET /api/v1/databases"));
+      expect(service.sent().filter((request) => /\/databases\/\d/.test(request))).toStrictEqual([]);
+      await service.answer("/api/v1/databases");
+    }
+    await ready;
+    await vi.waitFor(() => expect(service.sent().filter((request) => /\/databases\/\d/.test(request))).toStrictEqual(expected));
+  });
+
+  it("the first screen is ready only once the list is there", async () => {
+    localStorage.setItem("trovena.last-database.5", "3");
+    const service = heldService("ada");
+    let ready = false;
+    void startFirstScreen(createQueryClient(), [], "/").then(() => (ready = true));
+    await service.answer("/api/v1/user");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(ready).toBe(false);
+    await service.answer("/api/v1/databases");
+    await vi.waitFor(() => expect(ready).toBe(true));
+  });
+});
+
+describe("the address / settled before the router starts", () => {
+  it.each([
+    ["the last database, in the list", "/", "3", DATABASES, "/databases/3"],
+    ["a last database no longer in the list", "/", "9", DATABASES, "/databases"],
+    ["no last database", "/", null, DATABASES, "/databases"],
+    ["the list not loaded", "/", "3", undefined, null],
+    ["another address", "/databases/4", "3", DATABASES, null],
+  ] as const)("%s", (_case, path, stored, databases, expected) => {
+    if (stored !== null) localStorage.setItem("trovena.last-database.5", stored);
+    const queryClient = createQueryClient();
+    queryClient.setQueryData(["currentUser"], ADA);
+    if (databases) queryClient.setQueryData(["databases"], databases);
+    expect(firstAddress(path, queryClient)).toBe(expected);
+  });
+
+  it("is left to the redirect while the session is unknown or signed out", () => {
+    const queryClient = createQueryClient();
+    queryClient.setQueryData(["databases"], DATABASES);
+    expect(firstAddress("/", queryClient)).toBeNull();
+    queryClient.setQueryData(["currentUser"], null);
+    expect(firstAddress("/", queryClient)).toBeNull();
   });
 });
