@@ -133,6 +133,7 @@ function watcherScript(databaseName) {
   })();`;
 }
 
+const cpuTimes = [];
 const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "v8.execute", "blink.user_timing", "loading", "disabled-by-default-v8.cpu_profiler"];
 
 /** Self time of the sampled functions on the page's main thread before `until` ms, highest first. */
@@ -207,7 +208,10 @@ function mainThreadTimeline(trace, until) {
     lines.push(`    ${at(task).toFixed(0).padStart(5)} +${dur.toFixed(0).padStart(4)} ms  ${what.join(", ")}`);
   }
   const busy = Object.entries(kinds).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(", ");
-  return `${lines.join("\n")}\n    main thread until the first screen (ms): ${busy}\n    sampled self time:\n${topFunctions(events, main.pid, t0, until)}`;
+  // CPU time of the main thread's tasks (the trace's thread time): what a busy machine inflates least.
+  const cpu = tasks.reduce((sum, task) => sum + (task.tdur ?? 0) / 1000, 0);
+  cpuTimes.push(cpu);
+  return `${lines.join("\n")}\n    main thread until the first screen (ms): ${busy}; its tasks' CPU time ${cpu.toFixed(0)} ms\n    sampled self time:\n${topFunctions(events, main.pid, t0, until)}`;
 }
 
 async function website() {
@@ -394,6 +398,11 @@ if (!values["skip-website"]) {
   console.log(`website, Chromium, warm: ${summary(web.warm)}`);
   console.log(`website, Chromium, cold, dashboard with its data: ${summary(web.coldDashboard)}`);
   console.log(`website, Chromium, warm, dashboard with its data: ${summary(web.warmDashboard)}`);
+  if (values.profile) {
+    // Visits alternate cold, warm.
+    console.log(`main thread CPU until the first screen, cold: ${summary(cpuTimes.filter((_, i) => i % 2 === 0))}`);
+    console.log(`main thread CPU until the first screen, warm: ${summary(cpuTimes.filter((_, i) => i % 2 === 1))}`);
+  }
 }
 if (!values["skip-desktop"]) {
   const app = await desktop();
