@@ -1,228 +1,151 @@
-import { useCallback, useState, type ComponentProps, type ReactElement, type ReactNode } from "react";
-import { Menu as MenuPrimitive } from "@base-ui/react/menu";
-import { ChevronRight } from "lucide-react";
-import { cn } from "@/lib/utils";
+// The menu as screens use it. The primitives' menu, positioning and dismissal code is a large share
+// of a page's scripts and no first paint needs it: until it is there the trigger is a stand-in that
+// looks and reads the same (a button with a menu), the code loads when the pointer or the focus
+// reaches it, and a press or key that comes first opens the menu as soon as the code has arrived.
+import {
+  cloneElement,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ComponentProps,
+  type ComponentType,
+  type KeyboardEvent,
+  type MouseEvent,
+  type ReactElement,
+} from "react";
+import type { PopoverMenuProps } from "./dropdown-menu";
 
-type WithClassName<P> = Omit<P, "className"> & { className?: string };
-type PositionerProps = ComponentProps<typeof MenuPrimitive.Positioner>;
+export type { PopoverMenuItemProps, PopoverMenuProps } from "./dropdown-menu";
 
-export function DropdownMenu(props: ComponentProps<typeof MenuPrimitive.Root>) {
-  return <MenuPrimitive.Root data-slot="dropdown-menu" {...props} />;
-}
+type MenuModule = typeof import("./dropdown-menu");
+let loaded: MenuModule | null = null;
+let pending: Promise<MenuModule> | null = null;
 
-export function DropdownMenuTrigger({
-  className,
-  ...props
-}: WithClassName<ComponentProps<typeof MenuPrimitive.Trigger>>) {
-  return <MenuPrimitive.Trigger data-slot="dropdown-menu-trigger" className={className} {...props} />;
-}
-
-export interface DropdownMenuContentProps extends WithClassName<ComponentProps<typeof MenuPrimitive.Popup>> {
-  align?: PositionerProps["align"];
-  alignOffset?: number;
-  side?: PositionerProps["side"];
-  sideOffset?: number;
-}
-
-const contentClasses =
-  "z-50 min-w-40 origin-(--transform-origin) overflow-x-hidden overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md outline-none max-h-(--available-height) transition-[opacity,scale] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0";
-
-export function DropdownMenuContent({
-  align = "start",
-  alignOffset = 0,
-  side = "bottom",
-  sideOffset = 4,
-  className,
-  ...props
-}: DropdownMenuContentProps) {
-  return (
-    <MenuPrimitive.Portal>
-      <MenuPrimitive.Positioner
-        className="z-50 outline-none"
-        align={align}
-        alignOffset={alignOffset}
-        side={side}
-        sideOffset={sideOffset}
-      >
-        <MenuPrimitive.Popup data-slot="dropdown-menu-content" className={cn(contentClasses, className)} {...props} />
-      </MenuPrimitive.Positioner>
-    </MenuPrimitive.Portal>
+/** Loads the menu code once; a failed load is tried again by the next call. */
+export function loadPopoverMenu(): Promise<MenuModule> {
+  pending ??= import("./dropdown-menu").then(
+    (module) => (loaded = module),
+    (failure: unknown) => {
+      pending = null;
+      throw failure;
+    },
   );
+  return pending;
 }
 
-export interface DropdownMenuItemProps extends WithClassName<ComponentProps<typeof MenuPrimitive.Item>> {
-  inset?: boolean;
-  variant?: "default" | "destructive";
-}
+/** What the user did to the stand-in that the real trigger must do again. */
+type Replay = { kind: "click" } | { kind: "key"; key: string };
 
-export function DropdownMenuItem({ inset = false, variant = "default", className, ...props }: DropdownMenuItemProps) {
-  return (
-    <MenuPrimitive.Item
-      data-slot="dropdown-menu-item"
-      data-inset={inset ? "" : undefined}
-      data-variant={variant}
-      className={cn(
-        "relative flex cursor-default items-center gap-1.5 rounded-md px-2 py-1.5 text-sm outline-none select-none",
-        "data-highlighted:bg-muted data-disabled:pointer-events-none data-disabled:opacity-50 data-inset:pl-7",
-        "data-[variant=destructive]:text-destructive data-[variant=destructive]:data-highlighted:bg-destructive/10 dark:data-[variant=destructive]:data-highlighted:bg-destructive/20",
-        "[&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4",
-        className,
-      )}
-      {...props}
-    />
-  );
-}
+const OPENING_KEYS = new Set(["ArrowDown", "ArrowUp"]);
 
-export function DropdownMenuSub(props: ComponentProps<typeof MenuPrimitive.SubmenuRoot>) {
-  return <MenuPrimitive.SubmenuRoot data-slot="dropdown-menu-sub" {...props} />;
-}
-
-export interface DropdownMenuSubTriggerProps
-  extends WithClassName<ComponentProps<typeof MenuPrimitive.SubmenuTrigger>> {
-  inset?: boolean;
-}
-
-export function DropdownMenuSubTrigger({ inset = false, className, children, ...props }: DropdownMenuSubTriggerProps) {
-  return (
-    <MenuPrimitive.SubmenuTrigger
-      data-slot="dropdown-menu-sub-trigger"
-      data-inset={inset ? "" : undefined}
-      className={cn(
-        "flex cursor-default items-center gap-1.5 rounded-md px-2 py-1.5 text-sm outline-none select-none",
-        "data-highlighted:bg-muted data-popup-open:bg-muted data-disabled:opacity-50 data-inset:pl-7",
-        "[&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4",
-        className,
-      )}
-      {...props}
-    >
-      {children}
-      <ChevronRight aria-hidden="true" className="ml-auto" />
-    </MenuPrimitive.SubmenuTrigger>
-  );
-}
-
-export function DropdownMenuSubContent({
-  align = "start",
-  alignOffset = -3,
-  side = "right",
-  sideOffset = 0,
-  className,
-  ...props
-}: DropdownMenuContentProps) {
-  return (
-    <MenuPrimitive.Portal>
-      <MenuPrimitive.Positioner
-        className="z-50 outline-none"
-        align={align}
-        alignOffset={alignOffset}
-        side={side}
-        sideOffset={sideOffset}
-      >
-        <MenuPrimitive.Popup
-          data-slot="dropdown-menu-sub-content"
-          className={cn(
-            "z-50 min-w-24 origin-(--transform-origin) overflow-hidden rounded-lg border bg-popover p-1 text-popover-foreground shadow-lg ring-1 ring-foreground/10 outline-none",
-            "transition-[opacity,scale,translate] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0",
-            "data-[side=right]:data-starting-style:-translate-x-2 data-[side=left]:data-starting-style:translate-x-2",
-            className,
-          )}
-          {...props}
-        />
-      </MenuPrimitive.Positioner>
-    </MenuPrimitive.Portal>
-  );
-}
-
-export function DropdownMenuSeparator({
-  className,
-  ...props
-}: WithClassName<ComponentProps<typeof MenuPrimitive.Separator>>) {
-  return (
-    <MenuPrimitive.Separator
-      data-slot="dropdown-menu-separator"
-      className={cn("-mx-1 my-1 h-px bg-border", className)}
-      {...props}
-    />
-  );
-}
-
-export interface PopoverMenuProps {
-  /** The element that opens the menu; it carries `data-popup-open` while the menu is open. */
-  trigger: ReactElement;
-  children: ReactNode | ((close: () => void) => ReactNode);
-  align?: PositionerProps["align"];
-  sideOffset?: number;
-  /** "visible" lifts the height limit and the clipping, so a submenu can reach beyond the menu. */
-  overflow?: "auto" | "visible";
-  onOpenChange?: (open: boolean) => void;
-  /** Open when it first mounts. */
-  defaultOpen?: boolean;
-  className?: string;
+type Handler<E> = ((event: E) => void) | undefined;
+function chain<E>(own: Handler<E>, next: (event: E) => void) {
+  return (event: E) => {
+    own?.(event);
+    next(event);
+  };
 }
 
 /** A menu that keeps its own open state and reports every change. */
-export function PopoverMenu({
-  trigger,
-  children,
-  align = "start",
-  sideOffset = 6,
-  overflow = "auto",
-  onOpenChange,
-  defaultOpen = false,
-  className,
-}: PopoverMenuProps) {
-  const [open, setOpen] = useState(defaultOpen);
-  const change = useCallback(
-    (next: boolean) => {
-      setOpen(next);
-      onOpenChange?.(next);
-    },
-    [onOpenChange],
-  );
-  const close = useCallback(() => change(false), [change]);
+export function PopoverMenu(props: PopoverMenuProps) {
+  const [menu, setMenu] = useState<MenuModule | null>(() => loaded);
+  // A press before the code arrived: the menu mounts open, as the press would have left it.
+  const [openOnArrival, setOpenOnArrival] = useState(props.defaultOpen ?? false);
+  const replay = useRef<Replay | null>(null);
+  const hadFocus = useRef(false);
+  const box = useRef<HTMLSpanElement>(null);
+
+  const load = () => {
+    loadPopoverMenu().then(setMenu, () => {});
+  };
+  useEffect(() => {
+    if (!menu && props.defaultOpen) load();
+    // Only the first mount's request to open counts, as with the real menu's own default.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // The real trigger takes the stand-in's focus before the next key can reach the page, then does
+  // what the stand-in was asked to do, so a keyboard opening highlights the same item it would have.
+  useLayoutEffect(() => {
+    if (!menu) return;
+    const wanted = replay.current;
+    replay.current = null;
+    const trigger = box.current?.firstElementChild;
+    if (!(trigger instanceof HTMLElement)) return;
+    if (hadFocus.current || wanted) trigger.focus({ preventScroll: true });
+    if (wanted?.kind === "click") trigger.click();
+    if (wanted?.kind === "key") trigger.dispatchEvent(new globalThis.KeyboardEvent("keydown", { key: wanted.key, bubbles: true, cancelable: true }));
+  }, [menu]);
+
+  if (menu) {
+    return (
+      <span ref={box} className="contents">
+        <menu.PopoverMenu {...props} defaultOpen={openOnArrival} />
+      </span>
+    );
+  }
+
+  const trigger = props.trigger as ReactElement<ComponentProps<"button">>;
+  const own = trigger.props;
   return (
-    <DropdownMenu open={open} onOpenChange={change}>
-      <DropdownMenuTrigger render={trigger} />
-      <DropdownMenuContent
-        align={align}
-        sideOffset={sideOffset}
-        className={cn(overflow === "visible" && "max-h-none overflow-visible", className)}
-      >
-        {typeof children === "function" ? children(close) : children}
-      </DropdownMenuContent>
-    </DropdownMenu>
+    <span ref={box} className="contents">
+      {cloneElement(trigger, {
+        "aria-haspopup": "menu",
+        "aria-expanded": false,
+        onPointerEnter: chain(own.onPointerEnter, load),
+        onFocus: chain(own.onFocus, () => {
+          hadFocus.current = true;
+          load();
+        }),
+        onBlur: chain(own.onBlur, () => (hadFocus.current = false)),
+        // The real trigger opens on the press; the release may then land on it.
+        onMouseDown: chain(own.onMouseDown, (event: MouseEvent) => {
+          if (event.button !== 0) return;
+          replay.current = null;
+          setOpenOnArrival(true);
+          load();
+        }),
+        // Enter and Space (and assistive technology) click without a pointer.
+        onClick: chain(own.onClick, (event: MouseEvent) => {
+          if (event.detail !== 0) return;
+          replay.current = { kind: "click" };
+          load();
+        }),
+        onKeyDown: chain(own.onKeyDown, (event: KeyboardEvent) => {
+          if (!OPENING_KEYS.has(event.key) || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+          event.preventDefault();
+          replay.current = { kind: "key", key: event.key };
+          load();
+        }),
+      })}
+    </span>
   );
 }
 
-export interface PopoverMenuItemProps extends Omit<DropdownMenuItemProps, "onClick"> {
-  onSelect?: () => void;
+type PartName =
+  | "PopoverMenuItem"
+  | "PopoverMenuLabel"
+  | "PopoverMenuSeparator"
+  | "PopoverMenuSub"
+  | "PopoverMenuSubTrigger"
+  | "PopoverMenuSubContent";
+
+// The parts only render inside an open menu, so its code is there by then.
+function menuPart<K extends PartName>(name: K) {
+  type Props = ComponentProps<MenuModule[K]>;
+  function Part(props: Props) {
+    if (!loaded) throw new Error(`${name} rendered outside its menu.`);
+    const Component = loaded[name] as ComponentType<object>;
+    return <Component {...(props as object)} />;
+  }
+  Part.displayName = name;
+  return Part;
 }
 
-export function PopoverMenuItem({ onSelect, className, ...props }: PopoverMenuItemProps) {
-  return (
-    <DropdownMenuItem
-      onClick={onSelect ? () => onSelect() : undefined}
-      className={cn("[&_svg]:opacity-70", className)}
-      {...props}
-    />
-  );
-}
-
-export function PopoverMenuLabel({ className, ...props }: ComponentProps<"div">) {
-  return (
-    <div
-      role="presentation"
-      data-slot="popover-menu-label"
-      className={cn("px-2 py-1.5 text-xs font-medium text-muted-foreground", className)}
-      {...props}
-    />
-  );
-}
-
-export const PopoverMenuSeparator = DropdownMenuSeparator;
-export const PopoverMenuSub = DropdownMenuSub;
-export const PopoverMenuSubTrigger = DropdownMenuSubTrigger;
-
-export function PopoverMenuSubContent({ className, ...props }: DropdownMenuContentProps) {
-  return <DropdownMenuSubContent className={cn("min-w-56", className)} {...props} />;
-}
+export const PopoverMenuItem = menuPart("PopoverMenuItem");
+export const PopoverMenuLabel = menuPart("PopoverMenuLabel");
+export const PopoverMenuSeparator = menuPart("PopoverMenuSeparator");
+export const PopoverMenuSub = menuPart("PopoverMenuSub");
+export const PopoverMenuSubTrigger = menuPart("PopoverMenuSubTrigger");
+export const PopoverMenuSubContent = menuPart("PopoverMenuSubContent");

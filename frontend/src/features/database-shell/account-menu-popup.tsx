@@ -13,7 +13,7 @@ import {
   PopoverMenuSub,
   PopoverMenuSubContent,
   PopoverMenuSubTrigger,
-} from "@/components/ui/popover-menu";
+} from "@/components/ui/dropdown-menu";
 import { useTheme, type ThemeMode } from "@/lib/theme";
 import { databasesQuery } from "@/features/databases/queries";
 

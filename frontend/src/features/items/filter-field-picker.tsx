@@ -3,7 +3,7 @@ import { Check, ChevronDown, Search } from "lucide-react";
 import type { FilterCondition, SearchContextCategory } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
 import { buttonVariants } from "@/components/ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from "@/components/ui/popover-menu";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuTrigger } from "@/components/ui/dropdown-menu";
 import { cn } from "@/lib/utils";
 import {
   groupFieldOptions,

@@ -4,7 +4,6 @@ import { Plus, X } from "lucide-react";
 import type { FilterCondition, SavedItemFilter } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
-import { ConfirmDialog } from "@/components/ui/confirm-dialog";
 import { useFlash } from "@/components/ui/flash";
 import { PageLoader } from "@/components/ui/page-loader";
 import { useDatabase, useOpenAddItem } from "@/features/database-shell/database-context";
@@ -20,13 +19,19 @@ import { ItemsBulkEdit } from "./items-bulk-edit";
 import { ItemsToolbar } from "./items-toolbar";
 import { SELECTION_LIMIT, selectOne, selectVisible } from "./list-math";
 import { itemSearchQuery, savedViewsQuery, searchContextQuery } from "./queries";
-import { SaveFilterDialog } from "./save-filter-dialog";
 import { SavedViewsMenu } from "./saved-views-menu";
 import { DEFAULT_SORT, lookupListsOf, normalizeItemSearchQuery } from "./search-model";
 import { useItemsPageState } from "./use-items-page-state";
 import { useSavedViewWrites } from "./use-saved-view-writes";
 
 const filterDrawer = lazyPart(() => import("./item-filter-drawer"), (m) => m.ItemFilterDrawer);
+// The saved views' dialogs are opened from their menu, which loads them when it opens.
+const saveFilterDialog = lazyPart(() => import("./save-filter-dialog"), (m) => m.SaveFilterDialog);
+const deleteViewDialog = lazyPart(() => import("./delete-view-dialog"), (m) => m.DeleteViewDialog);
+const preloadViewDialogs = () => {
+  saveFilterDialog.preload();
+  deleteViewDialog.preload();
+};
 
 const popupOpen = () => document.querySelector('[role="dialog"], [role="menu"]') !== null;
 
@@ -50,8 +55,19 @@ export function ItemsPage() {
   const [selection, setSelection] = useState<number[]>([]);
   const [filtersOpen, setFiltersOpen] = useState(false);
   const [filterDrawerMounted, setFilterDrawerMounted] = useState(false);
-  const [saveDialog, setSaveDialog] = useState<{ mode: "create" | "duplicate"; name: string } | null>(null);
-  const [pendingDelete, setPendingDelete] = useState<SavedItemFilter | null>(null);
+  const [saveDialog, setSaveDialogState] = useState<{ mode: "create" | "duplicate"; name: string } | null>(null);
+  const [pendingDelete, setPendingDeleteState] = useState<SavedItemFilter | null>(null);
+  // Each dialog mounts on its first opening and stays, so that it can fade out.
+  const [saveDialogMounted, setSaveDialogMounted] = useState(false);
+  const [deleteDialogMounted, setDeleteDialogMounted] = useState(false);
+  const setSaveDialog: typeof setSaveDialogState = useCallback((next) => {
+    setSaveDialogMounted(true);
+    setSaveDialogState(next);
+  }, []);
+  const setPendingDelete = useCallback((view: SavedItemFilter | null) => {
+    if (view) setDeleteDialogMounted(true);
+    setPendingDeleteState(view);
+  }, []);
   // The confirmation keeps naming its view while it fades out.
   const lastPendingDelete = useRef<SavedItemFilter | null>(null);
   if (pendingDelete) lastPendingDelete.current = pendingDelete;
@@ -162,6 +178,8 @@ export function ItemsPage() {
   };
 
   const DrawerPart = filterDrawer.Component;
+  const SaveDialogPart = saveFilterDialog.Component;
+  const DeleteDialogPart = deleteViewDialog.Component;
 
   let body: React.ReactNode;
   if (search.isPending) {
@@ -241,6 +259,7 @@ export function ItemsPage() {
             onUpdate={(view) => writes.update.mutate({ view, definition: definition() })}
             onDuplicate={(view) => setSaveDialog({ mode: "duplicate", name: `${view.name} copy` })}
             onDelete={setPendingDelete}
+            onOpen={preloadViewDialogs}
           />
         }
         searchRef={searchRef}
@@ -286,32 +305,40 @@ export function ItemsPage() {
           />
         </Suspense>
       ) : null}
-      <SaveFilterDialog
-        open={saveDialog !== null}
-        mode={saveDialog?.mode ?? "create"}
-        name={saveDialog?.name ?? ""}
-        onNameChange={(name) => setSaveDialog((current) => (current ? { ...current, name } : current))}
-        databaseName={database.name}
-        saving={writes.create.isPending}
-        onSubmit={(name) => writes.create.mutate({ name, definition: definition() })}
-        onOpenChange={(open) => {
-          if (!open) setSaveDialog(null);
-        }}
-      />
-      <ConfirmDialog
-        open={pendingDelete !== null}
-        onOpenChange={(open) => {
-          if (!open) setPendingDelete(null);
-        }}
-        tone="destructive"
-        title="Delete this item filter?"
-        description={`${lastPendingDelete.current?.name ?? ""} will be removed for everyone in this database.`}
-        cancelLabel="Keep filter"
-        confirmLabel="Delete filter"
-        onConfirm={() => {
-          if (pendingDelete) writes.destroy.mutate(pendingDelete);
-        }}
-      />
+      {saveDialogMounted ? (
+        <Suspense fallback={null}>
+          <SaveDialogPart
+            open={saveDialog !== null}
+            mode={saveDialog?.mode ?? "create"}
+            name={saveDialog?.name ?? ""}
+            onNameChange={(name) => setSaveDialog((current) => (current ? { ...current, name } : current))}
+            databaseName={database.name}
+            saving={writes.create.isPending}
+            onSubmit={(name) => writes.create.mutate({ name, definition: definition() })}
+            onOpenChange={(open) => {
+              if (!open) setSaveDialog(null);
+            }}
+          />
+        </Suspense>
+      ) : null}
+      {deleteDialogMounted ? (
+        <Suspense fallback={null}>
+          <DeleteDialogPart
+            open={pendingDelete !== null}
+            onOpenChange={(open) => {
+              if (!open) setPendingDelete(null);
+            }}
+            tone="destructive"
+            title="Delete this item filter?"
+            description={`${lastPendingDelete.current?.name ?? ""} will be removed for everyone in this database.`}
+            cancelLabel="Keep filter"
+            confirmLabel="Delete filter"
+            onConfirm={() => {
+              if (pendingDelete) writes.destroy.mutate(pendingDelete);
+            }}
+          />
+        </Suspense>
+      ) : null}
     </section>
   );
 }

@@ -10,6 +10,7 @@ import {
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { useOpenAfterMount } from "@/lib/lazy-part";
 
 export interface SaveFilterDialogProps {
   open: boolean;
@@ -38,7 +39,7 @@ export function SaveFilterDialog({
     onSubmit(name.trim());
   };
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
+    <Dialog open={useOpenAfterMount(open)} onOpenChange={onOpenChange}>
       <DialogContent>
         <form className="grid gap-4" onSubmit={submit}>
           <DialogHeader>

@@ -19,6 +19,8 @@ export interface SavedViewsMenuProps {
   onUpdate: (view: SavedItemFilter) => void;
   onDuplicate: (view: SavedItemFilter) => void;
   onDelete: (view: SavedItemFilter) => void;
+  /** The menu opened: what its items open can start loading. */
+  onOpen?: () => void;
 }
 
 export function SavedViewsMenu({
@@ -31,6 +33,7 @@ export function SavedViewsMenu({
   onUpdate,
   onDuplicate,
   onDelete,
+  onOpen,
 }: SavedViewsMenuProps) {
   const current = selected === "all" ? undefined : views.find((view) => view.id === selected);
   const check = (on: boolean) => (on ? <Check aria-hidden="true" className="ml-auto" /> : null);
@@ -38,6 +41,7 @@ export function SavedViewsMenu({
     <PopoverMenu
       align="start"
       className="w-64"
+      onOpenChange={(open) => open && onOpen?.()}
       trigger={
         <Button variant="outline" loading={busy} className="w-full justify-start sm:w-52">
           <span className="min-w-0 flex-1 truncate text-left">{current?.name ?? "All items"}</span>
