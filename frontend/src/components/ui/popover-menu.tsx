@@ -56,6 +56,10 @@ export function PopoverMenu(props: PopoverMenuProps) {
   const hadFocus = useRef(false);
   const box = useRef<HTMLSpanElement>(null);
 
+  const realTrigger = () => {
+    const element = box.current?.firstElementChild;
+    return element instanceof HTMLElement ? element : null;
+  };
   const load = () => {
     loadPopoverMenu().then(setMenu, () => {});
   };
@@ -65,17 +69,25 @@ export function PopoverMenu(props: PopoverMenuProps) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // The real trigger takes the stand-in's focus before the next key can reach the page, then does
-  // what the stand-in was asked to do, so a keyboard opening highlights the same item it would have.
+  // The real trigger takes the stand-in's focus before the next key can reach the page...
   useLayoutEffect(() => {
-    if (!menu) return;
+    if (menu && (hadFocus.current || replay.current)) realTrigger()?.focus({ preventScroll: true });
+  }, [menu]);
+  // ...then does what the stand-in was asked to do. In a task of its own: the menu sets up its list
+  // of items over the renders that follow its mount, and a keyboard opening must find them there to
+  // highlight the item it would have. A key that reached the real trigger in between has opened the
+  // menu already.
+  useEffect(() => {
     const wanted = replay.current;
     replay.current = null;
-    const trigger = box.current?.firstElementChild;
-    if (!(trigger instanceof HTMLElement)) return;
-    if (hadFocus.current || wanted) trigger.focus({ preventScroll: true });
-    if (wanted?.kind === "click") trigger.click();
-    if (wanted?.kind === "key") trigger.dispatchEvent(new globalThis.KeyboardEvent("keydown", { key: wanted.key, bubbles: true, cancelable: true }));
+    if (!menu || !wanted) return;
+    const timer = setTimeout(() => {
+      const trigger = realTrigger();
+      if (!trigger || trigger.getAttribute("aria-expanded") === "true") return;
+      if (wanted.kind === "click") trigger.click();
+      else trigger.dispatchEvent(new globalThis.KeyboardEvent("keydown", { key: wanted.key, bubbles: true, cancelable: true }));
+    }, 0);
+    return () => clearTimeout(timer);
   }, [menu]);
 
   if (menu) {
