@@ -75,25 +75,39 @@ describe("a menu loaded on first use", () => {
     ["ArrowDown", "All items"],
     ["ArrowUp", "Save current as…"],
   ];
+  // Held: the key comes before the code. At once: the key comes right after the focus, while the
+  // code may be arriving (a menu opened by keyboard right after it was set up lost its highlight).
+  // Hovered: the pointer has brought the real trigger before the focus and the key.
   describe.each([
-    ["before its code has arrived", true],
-    ["once its code is there", false],
-  ])("%s", (_, hold) => {
+    ["before its code has arrived", "held"],
+    ["at once after the focus", "at once"],
+    ["once the pointer has brought its code", "hovered"],
+  ] as const)("%s", (_, mode) => {
+    const hold = mode === "held";
     it.each(keys)("opens on %j with %s highlighted, and Escape returns the focus", async (key, highlighted) => {
       const { page, release, close } = await itemsPage(hold);
-      await markStandIn(page);
-      await trigger(page).focus();
-      if (!hold) await page.waitForFunction(() => document.querySelector("button[aria-haspopup=menu][data-stand-in]") === null);
-      await page.keyboard.press(key);
-      if (hold) {
-        expect(await menu(page).count()).toBe(0);
-        await release();
+      for (let round = 0; round < (mode === "at once" ? 3 : 1); round += 1) {
+        if (round > 0) {
+          await page.reload();
+          await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
+        }
+        await markStandIn(page);
+        if (mode === "hovered") {
+          await trigger(page).hover();
+          await page.waitForFunction(() => document.querySelector("button[aria-haspopup=menu][data-stand-in]") === null);
+        }
+        await trigger(page).focus();
+        await page.keyboard.press(key);
+        if (hold) {
+          expect(await menu(page).count()).toBe(0);
+          await release();
+        }
+        await menu(page).waitFor();
+        await expect.poll(() => focused(page)).toEqual({ text: highlighted, role: "menuitem", highlighted: true });
+        await page.keyboard.press("Escape");
+        await menu(page).waitFor({ state: "detached" });
+        expect(await focused(page)).toMatchObject({ text: "All items", role: "button" });
       }
-      await menu(page).waitFor();
-      await expect.poll(() => focused(page)).toEqual({ text: highlighted, role: "menuitem", highlighted: true });
-      await page.keyboard.press("Escape");
-      await menu(page).waitFor({ state: "detached" });
-      expect(await focused(page)).toMatchObject({ text: "All items", role: "button" });
       await close();
     }, SLOW);
 

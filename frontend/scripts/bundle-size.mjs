@@ -56,11 +56,16 @@ const dashboardScreen = new Set(["database-shell", "dashboard-page"].flatMap((mo
 const icons = [...withImports(chunkOf("category-icon"))].filter((file) => !main.has(file) && !dashboardScreen.has(file));
 console.log(`\ndashboard's category icon table, loaded beside its requests: ${kib(total(icons))} gzipped`);
 
-// The items route's own scripts (beyond the shell's), and the filter drawer, loaded on its first opening.
+// The items route's own scripts (beyond the shell's), and what loads later: the menu code and the filter drawer.
 const shell = withImports(chunkOf("database-shell"));
 const itemsOwn = [...withImports(chunkOf("items-page"))].filter((file) => !main.has(file) && !shell.has(file)).sort();
 console.log("\nitems route, its own scripts:");
 for (const file of itemsOwn) console.log(`${kib(gz(file)).padStart(10)}  ${file}`);
 console.log(`items route's own scripts: ${kib(total(itemsOwn))} gzipped (target: under 45 KiB)`);
-const drawer = [...withImports(chunkOf("item-filter-drawer"))].filter((file) => !main.has(file) && !shell.has(file) && !itemsOwn.includes(file));
-console.log(`filter drawer, loaded on first opening: ${kib(total(drawer))} gzipped (${drawer.join(", ")})`);
+// The kit's menus (the saved views menu here) bring the primitives' popup code on first use.
+const later = (module) => [...withImports(chunkOf(module))].filter((file) => !main.has(file) && !shell.has(file) && !itemsOwn.includes(file));
+const menu = later("dropdown-menu");
+console.log(`menu code, loaded on first use: ${kib(total(menu))} gzipped (${menu.join(", ")})`);
+const drawer = later("item-filter-drawer");
+const drawerOwn = drawer.filter((file) => !menu.includes(file));
+console.log(`filter drawer, loaded on first opening: ${kib(total(drawer))} gzipped, ${kib(total(drawerOwn))} of it beyond the menu code (${drawerOwn.join(", ")})`);

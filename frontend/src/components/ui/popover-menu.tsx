@@ -1,7 +1,7 @@
 // The menu as screens use it. The primitives' menu, positioning and dismissal code is a large share
 // of a page's scripts and no first paint needs it: until it is there the trigger is a stand-in that
 // looks and reads the same (a button with a menu), the code loads when the pointer or the focus
-// reaches it, and a press or key that comes first opens the menu as soon as the code has arrived.
+// reaches it, and a press or key on the stand-in opens the menu as soon as the code has arrived.
 import {
   cloneElement,
   useEffect,
@@ -78,11 +78,12 @@ export function PopoverMenu(props: PopoverMenuProps) {
   // highlight the item it would have. A key that reached the real trigger in between has opened the
   // menu already.
   useEffect(() => {
-    const wanted = replay.current;
-    replay.current = null;
-    if (!menu || !wanted) return;
+    if (!menu || !replay.current) return;
     const timer = setTimeout(() => {
+      const wanted = replay.current;
+      replay.current = null;
       const trigger = realTrigger();
+      if (!wanted) return;
       if (!trigger || trigger.getAttribute("aria-expanded") === "true") return;
       if (wanted.kind === "click") trigger.click();
       else trigger.dispatchEvent(new globalThis.KeyboardEvent("keydown", { key: wanted.key, bubbles: true, cancelable: true }));
@@ -106,9 +107,11 @@ export function PopoverMenu(props: PopoverMenuProps) {
         "aria-haspopup": "menu",
         "aria-expanded": false,
         onPointerEnter: chain(own.onPointerEnter, load),
+        // The focus only fetches the code: a keyboard opening goes through the replay, which
+        // waits until the menu has set itself up.
         onFocus: chain(own.onFocus, () => {
           hadFocus.current = true;
-          load();
+          void loadPopoverMenu().catch(() => {});
         }),
         onBlur: chain(own.onBlur, () => (hadFocus.current = false)),
         // The real trigger opens on the press; the release may then land on it.
