@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,21 +108,23 @@ std::filesystem::path scratch_dir() {
 }
 
 // The gateway as the app builds it, with a token cached for the server's origin.
+std::shared_ptr<api_client::DesktopApiClient> make_gateway() {
+  auto config_file = scratch_dir() / "config.json";
+  config::DesktopConfig config;
+  config.backend_origin = server().origin();
+  (void)config::write_config(config_file, config);
+  api_client::DesktopApiClientOptions options;
+  options.credentials = std::make_shared<credential_store::MemoryStore>();
+  auto client = api_client::DesktopApiClient::create(config_file, options).value();
+  auto stored =
+      asio::co_spawn(runtime::shared().io(), client->store_access_token_for_current_backend("bench-token"),
+                     asio::use_future);
+  (void)stored.get();
+  return client;
+}
+
 std::shared_ptr<api_client::DesktopApiClient> gateway() {
-  static std::shared_ptr<api_client::DesktopApiClient> instance = [] {
-    auto config_file = scratch_dir() / "config.json";
-    config::DesktopConfig config;
-    config.backend_origin = server().origin();
-    (void)config::write_config(config_file, config);
-    api_client::DesktopApiClientOptions options;
-    options.credentials = std::make_shared<credential_store::MemoryStore>();
-    auto client = api_client::DesktopApiClient::create(config_file, options).value();
-    auto stored =
-        asio::co_spawn(runtime::shared().io(), client->store_access_token_for_current_backend("bench-token"),
-                       asio::use_future);
-    (void)stored.get();
-    return client;
-  }();
+  static std::shared_ptr<api_client::DesktopApiClient> instance = make_gateway();
   return instance;
 }
 
@@ -166,14 +169,20 @@ struct CurlAlone {
   std::string url;
 };
 
-// Runs the task to its end on the calling thread.
+// Runs the task to its end on the calling thread. The result is taken by a completion handler, as the
+// app's command dispatch takes it, not through a future: a promise's hand-over costs a futex wake
+// per call, which the requests timed here never pay in the app.
 template <class T>
 T run_here(asio::awaitable<T> task) {
   static thread_local asio::io_context io(1);
-  auto result = asio::co_spawn(io, std::move(task), asio::use_future);
+  std::optional<T> result;
+  asio::co_spawn(io, std::move(task), [&result](std::exception_ptr error, T value) {
+    if (error) std::rethrow_exception(error);
+    result.emplace(std::move(value));
+  });
   io.restart();
   io.run();
-  return result.get();
+  return std::move(*result);
 }
 
 // Hands the task to the shared runtime and waits for its result.
@@ -223,17 +232,22 @@ double median_us(std::vector<Clock::duration>& samples) {
   return std::chrono::duration<double, std::micro>(samples[samples.size() / 2]).count();
 }
 
-// The five in turn, request by request, so that drift of the machine touches all alike.
+// The five in turn, request by request, so that drift of the machine touches all alike. Each way of
+// awaiting has a client (and so a pooled connection) of its own: in the app one context, the
+// runtime's, runs every request, so a connection never moves between contexts from one request to
+// the next, as one shared here by the two ways would.
 void BM_AddedLatency(benchmark::State& state) {
   CurlAlone curl;
   auto client = http_client::Client::create().value();
+  auto runtime_client = http_client::Client::create().value();
   auto api = gateway();
+  auto runtime_api = make_gateway();
   const std::string url = server().origin() + "/api/v1/small";
   curl.get();
   run_here(client_get(client, url));
   run_here(gateway_get(api));
-  via_runtime(client_get(client, url));
-  via_runtime(gateway_get(api));
+  via_runtime(client_get(runtime_client, url));
+  via_runtime(gateway_get(runtime_api));
   std::vector<Clock::duration> curl_times, client_times, gateway_times, client_runtime_times,
       gateway_runtime_times;
   for (auto _ : state) {
@@ -244,9 +258,9 @@ void BM_AddedLatency(benchmark::State& state) {
     auto t2 = Clock::now();
     run_here(gateway_get(api));
     auto t3 = Clock::now();
-    via_runtime(client_get(client, url));
+    via_runtime(client_get(runtime_client, url));
     auto t4 = Clock::now();
-    via_runtime(gateway_get(api));
+    via_runtime(gateway_get(runtime_api));
     auto t5 = Clock::now();
     curl_times.push_back(t1 - t0);
     client_times.push_back(t2 - t1);
@@ -277,6 +291,13 @@ void BM_ReadConfig(benchmark::State& state) {
   (void)gateway();
   const auto config_file = scratch_dir() / "config.json";
   for (auto _ : state) benchmark::DoNotOptimize(config::read_config(config_file));
+}
+
+// The gateway's own read of the file's text: looked up and read afresh, kept open between reads.
+void BM_ReadConfigTextKeptOpen(benchmark::State& state) {
+  (void)gateway();
+  config::ConfigFileReader reader(scratch_dir() / "config.json");
+  for (auto _ : state) benchmark::DoNotOptimize(reader.read_text());
 }
 
 // 200 requests at once, round after round. The first round opens the connections (the gateway's
@@ -313,6 +334,7 @@ BENCHMARK(BM_GatewaySend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GatewaySendViaRuntime)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TraceLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadConfig)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadConfigTextKeptOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddedLatency)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_Concurrent200)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

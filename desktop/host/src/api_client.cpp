@@ -289,6 +289,7 @@ DesktopApiClient::DesktopApiClient(std::shared_ptr<http_client::Client> client,
                                    std::shared_ptr<credential_store::Store> credentials)
     : client_(std::move(client)),
       config_file_(std::move(config_file)),
+      config_reader_(config_file_),
       credentials_(std::move(credentials)) {}
 
 asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient::send(
@@ -347,7 +348,12 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   std::string response_url = response->url();
   std::vector<http_client::Header> headers = response->headers();
 
-  if (!response->body_complete()) trace.write();
+  if (!response->body_complete()) {
+    // Lets the events this thread's reactor has already seen run first: the rest of a small body
+    // often arrives right behind the headers, and then is read here rather than waited for.
+    co_await asio::defer(co_await asio::this_coro::executor, asio::use_awaitable);
+    if (!response->body_complete()) trace.write();
+  }
   auto bytes = co_await response->body();
   if (!bytes) co_return std::unexpected(bytes.error().description());
   std::string body = charset::decode_body(*bytes, first_content_type(headers));

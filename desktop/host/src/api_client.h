@@ -3,6 +3,7 @@
 // access token of that origin, and keeps the tokens: a cache in front of the credential store, with
 // the writes to the store queued and drained one drain at a time.
 #include "api_client_lock.h"
+#include "config.h"
 
 #include <support/credential_store.h>
 #include <support/http_client.h>
@@ -174,6 +175,7 @@ class DesktopApiClient {
 
   std::shared_ptr<http_client::Client> client_;
   std::filesystem::path config_file_;
+  mutable config::ConfigFileReader config_reader_;  // of config_file_
   mutable OriginMemo origin_memo_;
   std::shared_ptr<credential_store::Store> credentials_;
   AccessTokenCache access_token_cache_;

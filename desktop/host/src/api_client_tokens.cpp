@@ -80,7 +80,7 @@ bool cached_value_matches(AccessTokenCache& cache, std::string_view key,
 }
 
 auto DesktopApiClient::configured() const -> std::expected<ConfiguredOrigin, std::string> {
-  auto text = config::read_config_text(config_file_);
+  auto text = config_reader_.read_text();
   if (!text) return std::unexpected(std::move(text.error()));
   {
     std::lock_guard lock(origin_memo_.mutex);

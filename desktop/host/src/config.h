@@ -5,6 +5,7 @@
 
 #include <build_settings.h>
 #include <support/json_reader.h>
+#include <sys/stat.h>
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +117,35 @@ std::expected<DesktopConfig, std::string> read_config(const std::filesystem::pat
 // defaults), and the record that a text holds.
 std::expected<std::optional<std::string>, std::string> read_config_text(const std::filesystem::path& path);
 std::expected<DesktopConfig, std::string> parse_config_text(std::string_view text);
+
+// read_config_text for a reader that reads the file on every use, such as the gateway for every
+// request: the path is looked up and the text read from the start each time, so an edit in place, a
+// replaced, removed or retargeted file and a change of its permissions are all seen by the next read.
+// What it saves is the opening and closing: the file stays open while the path names the same file
+// with the same metadata (a write in place changes its change time, and so opens it again). Safe from
+// any thread.
+class ConfigFileReader {
+ public:
+  explicit ConfigFileReader(std::filesystem::path path);
+  ConfigFileReader(const ConfigFileReader&) = delete;
+  ConfigFileReader& operator=(const ConfigFileReader&) = delete;
+
+  std::expected<std::optional<std::string>, std::string> read_text();
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    struct stat metadata {};  // as fstat saw it when it was opened
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+  };
+
+  const std::filesystem::path path_;
+  std::mutex mutex_;
+  std::shared_ptr<const OpenFile> open_;  // kept alive by a read under way when it is replaced
+};
 
 // Creates the missing folders and replaces the file atomically: a crash or a full disk leaves either
 // the old text or the new one, never a partial file.

@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 
 namespace config {
@@ -38,19 +39,21 @@ std::string too_large(const std::filesystem::path& path) {
          " MiB, more than a configuration file holds";
 }
 
-// Reads a regular file of at most CONFIG_FILE_SIZE_LIMIT bytes. Anything else (a named pipe, a
-// device, a directory, a file that keeps growing) is refused without waiting on it: the main thread
-// reads this file at start-up.
-std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
-                                                        const struct stat& metadata) {
+// Anything but a regular file of at most CONFIG_FILE_SIZE_LIMIT bytes (a named pipe, a device, a
+// directory) is refused before it is opened: the main thread reads this file at start-up.
+std::expected<void, std::string> check_metadata(const std::filesystem::path& path,
+                                                const struct stat& metadata) {
   if (!S_ISREG(metadata.st_mode)) return std::unexpected(not_a_regular_file(path, metadata.st_mode));
   if (static_cast<std::uintmax_t>(metadata.st_size) > CONFIG_FILE_SIZE_LIMIT)
     return std::unexpected(too_large(path));
-  // The path may have been replaced since it was looked at: O_NONBLOCK keeps a named pipe from
-  // blocking the open, and the opened file is checked again.
+  return {};
+}
+
+// Opens the file that `path` names now. It may have been replaced since it was looked at: O_NONBLOCK
+// keeps a named pipe from blocking the open, and the opened file is checked again (`opened`).
+std::expected<int, std::string> open_regular_file(const std::filesystem::path& path, struct stat& opened) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(system_text(errno));
-  struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     const int error = errno;
     ::close(fd);
@@ -60,33 +63,51 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     ::close(fd);
     return std::unexpected(not_a_regular_file(path, opened.st_mode));
   }
-  // Room for the size the file has now and one byte more: a read that does not fill it has reached
-  // the end, so the usual file takes a single read.
+  return fd;
+}
+
+// The whole text of an open regular file, read from its start whatever the descriptor's offset; a file
+// that grows past CONFIG_FILE_SIZE_LIMIT while it is read is refused. `size` is its size as last seen:
+// the buffer has one byte more, so a read that does not fill it has reached the end and the usual file
+// takes a single read.
+std::expected<std::string, std::string> read_from_start(int fd, const std::filesystem::path& path,
+                                                        off_t size) {
   std::string text;
-  std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(opened.st_size), CONFIG_FILE_SIZE_LIMIT) + 1;
+  std::size_t wanted =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(size, 0)), CONFIG_FILE_SIZE_LIMIT) + 1;
   for (;;) {
     const std::size_t used = text.size();
     text.resize(used + wanted);
-    const ssize_t n = ::read(fd, text.data() + used, wanted);
+    const ssize_t n = ::pread(fd, text.data() + used, wanted, static_cast<off_t>(used));
     if (n < 0 && errno == EINTR) {
       text.resize(used);
       continue;
     }
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(system_text(error));
-    }
+    if (n < 0) return std::unexpected(system_text(errno));
     text.resize(used + static_cast<std::size_t>(n));
-    if (text.size() > CONFIG_FILE_SIZE_LIMIT) {
-      ::close(fd);
-      return std::unexpected(too_large(path));
-    }
+    if (text.size() > CONFIG_FILE_SIZE_LIMIT) return std::unexpected(too_large(path));
     if (static_cast<std::size_t>(n) < wanted) break;
     wanted = 16384;  // the file grew while it was read
   }
-  ::close(fd);
   return text;
+}
+
+std::expected<std::string, std::string> read_whole_file(const std::filesystem::path& path,
+                                                        const struct stat& metadata) {
+  if (auto checked = check_metadata(path, metadata); !checked) return std::unexpected(checked.error());
+  struct stat opened {};
+  auto fd = open_regular_file(path, opened);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  auto text = read_from_start(*fd, path, opened.st_size);
+  ::close(*fd);
+  return text;
+}
+
+// The same file, unchanged in everything that decides whether this process may read it.
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+         a.st_gid == b.st_gid && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past U+10FFFF.
@@ -137,6 +158,38 @@ std::expected<std::optional<std::string>, std::string> read_config_text(const st
   struct stat metadata {};
   if (::stat(path.c_str(), &metadata) != 0) return std::nullopt;
   auto text = read_whole_file(path, metadata);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::move(*text);
+}
+
+ConfigFileReader::OpenFile::~OpenFile() { ::close(fd); }
+
+ConfigFileReader::ConfigFileReader(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::expected<std::optional<std::string>, std::string> ConfigFileReader::read_text() {
+  struct stat metadata {};
+  if (::stat(path_.c_str(), &metadata) != 0) {
+    std::lock_guard lock(mutex_);
+    open_.reset();
+    return std::nullopt;
+  }
+  if (auto checked = check_metadata(path_, metadata); !checked) return std::unexpected(checked.error());
+  std::shared_ptr<const OpenFile> file;
+  {
+    std::lock_guard lock(mutex_);
+    if (open_ && same_file(open_->metadata, metadata)) file = open_;
+  }
+  if (!file) {
+    auto opened = std::make_shared<OpenFile>();
+    auto fd = open_regular_file(path_, opened->metadata);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    opened->fd = *fd;
+    file = opened;
+    std::lock_guard lock(mutex_);
+    open_ = std::move(opened);
+  }
+  // The size the path shows now: an edit in place may have changed it since the file was opened.
+  auto text = read_from_start(file->fd, path_, metadata.st_size);
   if (!text) return std::unexpected(std::move(text.error()));
   return std::move(*text);
 }

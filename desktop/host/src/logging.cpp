@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -68,15 +69,31 @@ std::string outside_text(std::string_view text) {
   return out;
 }
 
-std::string format_line(std::chrono::system_clock::time_point now, std::string_view message) {
-  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
-  const auto millis = since_epoch.count() < 0 ? 0 : since_epoch.count();
+namespace {
+
+// format_line appended to `out`; the stamp with to_chars, which no locale touches.
+void append_line(std::string& out, std::chrono::system_clock::time_point at, std::string_view message) {
+  const auto since_epoch = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch());
+  const long long millis = since_epoch.count() < 0 ? 0 : static_cast<long long>(since_epoch.count());
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%lld.%03lld ", static_cast<long long>(millis / 1000),
-                static_cast<long long>(millis % 1000));
-  std::string line = stamp;
-  line.append(message);
-  line += '\n';
+  char* end = std::to_chars(stamp, stamp + sizeof stamp, millis / 1000).ptr;
+  const auto fraction = static_cast<int>(millis % 1000);
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + fraction / 100);
+  *end++ = static_cast<char>('0' + fraction / 10 % 10);
+  *end++ = static_cast<char>('0' + fraction % 10);
+  *end++ = ' ';
+  out.append(stamp, end);
+  out.append(message);
+  out += '\n';
+}
+
+}  // namespace
+
+std::string format_line(std::chrono::system_clock::time_point now, std::string_view message) {
+  std::string line;
+  line.reserve(message.size() + 24);
+  append_line(line, now, message);
   return line;
 }
 
@@ -116,7 +133,10 @@ void log(std::string_view message) {
 
 void log_entries(std::span<const Entry> entries) {
   if (entries.empty()) return;
+  std::size_t size = 0;
+  for (const auto& entry : entries) size += entry.message.size() + 1;
   std::string echoed;
+  echoed.reserve(size);
   for (const auto& entry : entries) {
     echoed += entry.message;
     echoed += '\n';
@@ -129,7 +149,8 @@ void log_entries(std::span<const Entry> entries) {
   if (log_poisoned) return;
   try {
     std::string lines;
-    for (const auto& entry : entries) lines += format_line(entry.at, entry.message);
+    lines.reserve(size + entries.size() * 24);
+    for (const auto& entry : entries) append_line(lines, entry.at, entry.message);
     write_all(fd, lines);
   } catch (...) {
     log_poisoned = true;

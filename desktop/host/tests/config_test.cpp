@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -319,6 +321,95 @@ TEST_F(ConfigFile, AnythingButASmallRegularFileIsRefusedWithoutWaiting) {
   fs::create_directories(dir_);
   big(config::CONFIG_FILE_SIZE_LIMIT)();
   EXPECT_TRUE(config::read_config(file()).has_value());
+}
+
+// The gateway's reader keeps the file open between reads; at every step it must answer what a
+// fresh read answers, the edits in place of the same size included, and never hold more than the
+// one file open.
+TEST_F(ConfigFile, AReaderThatKeepsTheFileOpenSeesEveryChange) {
+  const auto other = root_ / "elsewhere.json";
+  const auto third = root_ / "third.json";
+  const auto replace = [this](std::string_view text) {
+    ASSERT_TRUE(atomic_file::replace(file(), std::string(text)).has_value());
+  };
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::optional<std::string> text;  // nullopt: no file; else the text or, after "error:", the message
+  };
+  const std::string too_big = [] {
+    std::string text = "{}";
+    text.resize(config::CONFIG_FILE_SIZE_LIMIT + 1, ' ');
+    return text;
+  }();
+  const Step steps[] = {
+      {"no file yet", [] {}, std::nullopt},
+      {"written", [this] { write_text(file(), R"({"backend_origin":"https://a.example"})"); },
+       R"({"backend_origin":"https://a.example"})"},
+      {"unchanged", [] {}, R"({"backend_origin":"https://a.example"})"},
+      {"edited in place, same size",
+       [this] { write_text(file(), R"({"backend_origin":"https://b.example"})"); },
+       R"({"backend_origin":"https://b.example"})"},
+      {"edited in place, shorter", [this] { write_text(file(), "{}"); }, "{}"},
+      {"edited in place, longer", [this] { write_text(file(), std::string(5000, ' ') + "{}"); },
+       std::string(5000, ' ') + "{}"},
+      {"replaced", [&] { replace(R"({"backend_origin":null})"); }, R"({"backend_origin":null})"},
+      {"removed", [this] { fs::remove(file()); }, std::nullopt},
+      {"a named pipe", [this] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); },
+       "error:" + file().string() + " is a named pipe, not a regular file"},
+      {"a directory", [this] { fs::remove(file()), fs::create_directories(file()); },
+       "error:" + file().string() + " is a directory, not a regular file"},
+      {"a file again", [this] { fs::remove(file()), write_text(file(), "{}"); }, "{}"},
+      {"over the limit", [&] { replace(too_big); },
+       "error:" + file().string() + " is larger than 1 MiB, more than a configuration file holds"},
+      {"a link", [&] { fs::remove(file()), write_text(other, "[1]"), fs::create_symlink(other, file()); },
+       "[1]"},
+      {"the link's target edited", [&] { write_text(other, "[2]"); }, "[2]"},
+      {"the link retargeted",
+       [&] { write_text(third, "[3]"), fs::remove(file()), fs::create_symlink(third, file()); }, "[3]"},
+      {"the first target edited", [&] { write_text(other, "[4]"); }, "[3]"},
+  };
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  fs::create_directories(dir_);
+  config::ConfigFileReader reader(file());
+  const auto baseline = open_descriptors();
+  const auto answer = [](const std::expected<std::optional<std::string>, std::string>& read) {
+    if (!read) return std::optional<std::string>("error:" + read.error());
+    return *read;
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(answer(reader.read_text()), step.text);
+    EXPECT_EQ(answer(reader.read_text()), answer(config::read_config_text(file())));
+    EXPECT_LE(open_descriptors(), baseline + 1);
+  }
+}
+
+// Reads running on several threads while the file is replaced: each sees one whole text or the other.
+TEST_F(ConfigFile, AReaderSharedByThreadsSeesWholeTexts) {
+  const std::string first = R"({"backend_origin":"https://first.example"})";
+  const std::string second = R"({"backend_origin":"https://second.example.com"})";
+  ASSERT_TRUE(config::write_config(file(), {}).has_value());
+  ASSERT_TRUE(atomic_file::replace(file(), first).has_value());
+  config::ConfigFileReader reader(file());
+  std::atomic<bool> done = false;
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      while (!done) {
+        auto read = reader.read_text();
+        if (!read || !*read || (**read != first && **read != second)) ++wrong;
+      }
+    });
+  }
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(atomic_file::replace(file(), i % 2 ? first : second).has_value());
+  done = true;
+  for (auto& thread : readers) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ConfigFile, SetStoresTheNormalisedOriginAndKeepsThePrinters) {

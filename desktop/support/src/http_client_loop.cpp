@@ -3,6 +3,7 @@
 #include "support/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -136,10 +137,90 @@ Error::Kind kind_of(CURLcode code) {
 
 std::once_flag curl_initialised;
 
+// Easy handles of ended transfers, reset to their defaults for the next ones: a new handle costs a
+// large allocation that is cleared, and its clean-up as much again. Only ever handles that no multi
+// handle holds.
+class SpareEasyHandles {
+ public:
+  CURL* take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        CURL* easy = spare_.back();
+        spare_.pop_back();
+        return easy;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void give_back(CURL* easy) {
+    curl_easy_reset(easy);
+    {
+      std::lock_guard lock(mutex_);
+      if (spare_.size() < KEPT) {
+        spare_.push_back(easy);
+        return;
+      }
+    }
+    curl_easy_cleanup(easy);
+  }
+
+ private:
+  static constexpr std::size_t KEPT = 32;
+  std::mutex mutex_;
+  std::vector<CURL*> spare_;
+};
+
+SpareEasyHandles& spare_easy_handles() {
+  static auto* handles = new SpareEasyHandles();  // transfers may end while the process exits
+  return *handles;
+}
+
 }  // namespace
 
+// Tells the loops when an execution context that their sockets are registered with shuts down.
+class ContextEnd : public asio::execution_context::service {
+ public:
+  using key_type = ContextEnd;
+  static asio::execution_context::id id;
+
+  explicit ContextEnd(asio::execution_context& context) : asio::execution_context::service(context) {}
+
+  bool ended() const { return ended_->load(); }
+  std::shared_ptr<const std::atomic<bool>> flag() const { return ended_; }
+
+  void add(const std::shared_ptr<Loop>& loop) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(loops_, [](const std::weak_ptr<Loop>& known) { return known.expired(); });
+    for (const auto& known : loops_) {
+      if (known.lock() == loop) return;
+    }
+    loops_.push_back(loop);
+  }
+
+ private:
+  void shutdown() override {
+    ended_->store(true);
+    std::vector<std::weak_ptr<Loop>> loops;
+    {
+      std::lock_guard lock(mutex_);
+      loops.swap(loops_);
+    }
+    for (const auto& known : loops) {
+      if (auto loop = known.lock()) loop->context_ended(&context());
+    }
+  }
+
+  std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<Loop>> loops_;
+};
+
+asio::execution_context::id ContextEnd::id;
+
 Transfer::~Transfer() {
-  if (easy) curl_easy_cleanup(easy);
+  if (easy) spare_easy_handles().give_back(easy);
   if (header_list) curl_slist_free_all(header_list);
 }
 
@@ -158,7 +239,7 @@ std::expected<void, Error> prepare(Transfer& transfer, const Options& options, c
     if (equals_ignoring_case(header.name, "content-type")) has_content_type = true;
   }
 
-  transfer.easy = curl_easy_init();
+  transfer.easy = spare_easy_handles().take();
   if (!transfer.easy) return invalid("could not create a transfer");
   CURL* easy = transfer.easy;
   auto append = [&transfer](const std::string& line) {
@@ -274,10 +355,10 @@ int Loop::on_socket(CURL* easy, curl_socket_t socket, int what, void* loop, void
   auto found = self.watches_.find(socket);
   if (what == CURL_POLL_REMOVE) {
     if (found == self.watches_.end()) return 0;
-    // Idle in the pool: stays registered until it is closed, with no wait left behind; but only with
-    // the runtime, which lasts as long as the process. Another context may end before the next use.
-    if (self.connections_.contains(socket) &&
-        found->second.context == &self.timer_.get_executor().context()) {
+    // Idle in the pool: stays registered until it is closed, with no wait left behind, while its
+    // context lives (when the context ends, context_ended lets go of it).
+    if (self.connections_.contains(socket) && found->second.context_ended &&
+        !found->second.context_ended->load()) {
       auto& watch = found->second;
       watch.wanted = 0;
       if (watch.descriptor && (watch.waiting_in || watch.waiting_out)) {
@@ -337,17 +418,25 @@ int Loop::on_timer(CURLM*, long timeout_ms, void* loop) {
 }
 
 bool Loop::watch(Watch& watch) {
-  const asio::execution_context* context = &asio::query(watch.executor, asio::execution::context);
-  if (watch.descriptor && watch.context != context) forget(watch);
+  asio::execution_context& context = asio::query(watch.executor, asio::execution::context);
+  if (watch.descriptor && watch.context != &context) forget(watch);
   if (!watch.descriptor) {
     asio::error_code failed;
     watch.descriptor.emplace(watch.executor);
-    watch.descriptor->assign(watch.socket, failed);
+    // Made after the descriptor, so after the reactor: a context shuts its newest services down first,
+    // and so lets go of the descriptors before its reactor stops.
+    auto& ending = asio::use_service<ContextEnd>(context);
+    if (ending.ended())
+      failed = asio::error::shut_down;
+    else
+      watch.descriptor->assign(watch.socket, failed);
     if (failed) {
       watch.descriptor.reset();
       return false;
     }
-    watch.context = context;
+    ending.add(shared_from_this());
+    watch.context = &context;
+    watch.context_ended = ending.flag();
     watch.generation = next_generation_++;
   }
   auto arm = [&](bool& waiting, asio::posix::descriptor_base::wait_type type, int event) {
@@ -371,8 +460,25 @@ void Loop::forget(Watch& watch) {
   if (watch.descriptor) watch.descriptor->release();
   watch.descriptor.reset();
   watch.context = nullptr;
+  watch.context_ended.reset();
   watch.waiting_in = false;
   watch.waiting_out = false;
+}
+
+void Loop::context_ended(const asio::execution_context* context) {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  // A transfer whose coroutine runs there cannot be woken any more: it fails, and its result is
+  // dropped with the context's queue.
+  std::vector<CURL*> stranded;
+  for (const auto& [easy, transfer] : active_) {
+    if (&asio::query(transfer->executor, asio::execution::context) == context) stranded.push_back(easy);
+  }
+  for (CURL* easy : stranded) finish(easy, CURLE_RECV_ERROR);
+  for (auto& [socket, watch] : watches_) {
+    if (watch.context == context) forget(watch);
+  }
+  settle();
 }
 
 void Loop::on_ready(curl_socket_t socket, std::uint64_t generation, int event, bool failed) {

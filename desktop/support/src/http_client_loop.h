@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <poll.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,8 @@ class Loop : public std::enable_shared_from_this<Loop> {
   void add(std::shared_ptr<Transfer> transfer);
   // Stops a transfer whose result nobody waits for any more.
   void abandon(std::shared_ptr<Transfer> transfer);
+  // An execution context shuts down: its descriptors are let go of before its reactor goes.
+  void context_ended(const asio::execution_context* context);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -140,6 +143,7 @@ class Loop : public std::enable_shared_from_this<Loop> {
     asio::any_io_executor executor;  // where that transfer's coroutine runs
     std::optional<asio::posix::stream_descriptor> descriptor;
     const asio::execution_context* context = nullptr;
+    std::shared_ptr<const std::atomic<bool>> context_ended;  // set once that context shuts down
     bool waiting_in = false;
     bool waiting_out = false;
   };

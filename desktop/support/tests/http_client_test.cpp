@@ -198,6 +198,20 @@ TEST(HttpClient, APooledConnectionServesTasksOfAnyContextWithLargeBodies) {
   answers.push_back(on_own_context({"POST", server.url("/b"), {}, large}));
   answers.push_back(fetch(client, {"POST", server.url("/c"), {}, large}));
   answers.push_back(on_own_context({"GET", server.url("/d"), {}, {}}));
+  {
+    // A context that runs request after request: the idle connection stays registered with it in
+    // between, and is let go of when the context ends, before the next task's context takes it.
+    asio::io_context kept;
+    for (const char* path : {"/e", "/f"}) {
+      auto fetched =
+          asio::co_spawn(kept, fetch_with(client, {"GET", server.url(path), {}, {}}), asio::use_future);
+      kept.restart();
+      kept.run();
+      answers.push_back(fetched.get());
+    }
+  }
+  answers.push_back(fetch(client, {"POST", server.url("/g"), {}, large}));
+  answers.push_back(on_own_context({"GET", server.url("/h"), {}, {}}));
   for (const auto& fetched : answers) {
     ASSERT_TRUE(fetched.body) << (fetched.error ? fetched.error->description()
                                                 : fetched.body_error->description());
