@@ -184,7 +184,8 @@ TEST(HttpClient, ConsecutiveRequestsReuseTheConnectionAndOverlappingOnesAllCompl
 // The sockets are waited for where the awaiting task runs: a pooled connection moves between tasks
 // of different io_contexts, and bodies larger than one read or one write travel whole either way.
 TEST(HttpClient, APooledConnectionServesTasksOfAnyContextWithLargeBodies) {
-  Running server(echo_server());
+  // One connection for all eight requests (the server's default closes it after five).
+  Running server(echo_server([](httplib::Server& server) { server.set_keep_alive_max_count(100); }));
   auto client = make_client();
   const std::string large(3 << 20, 'x');
   auto on_own_context = [&](Request request) {
