@@ -384,7 +384,13 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
     }
   } finally {
     await service.stop();
-    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    // The app's web process may still be writing its shader cache: a folder left behind in the
+    // temporary directory must not cost the figures.
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (failure) {
+      console.warn(`left ${home} behind: ${failure.message}`);
+    }
   }
   return { cold, warm };
 }
