@@ -1,6 +1,9 @@
 // A kit menu whose code loads on first use (the items page's saved views menu): the key or press that
 // comes before the code must open it as the real menu would, with the same item highlighted, and
 // Escape must bring the focus back to the trigger.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Route } from "playwright-core";
 import { databaseId, signedIn, startItemsSite, type ItemsSite } from "./items-site";
@@ -9,20 +12,32 @@ const SLOW = 60_000;
 const MENU_CODE = /\/assets\/dropdown-menu-[^/]*\.js$/;
 let site: ItemsSite;
 let home: number;
+// One sign-in, whose cookies every case's context starts from.
+const stateDir = mkdtempSync(join(tmpdir(), "trovena-lazy-menu-"));
+const storage = join(stateDir, "state.json");
 
 beforeAll(async () => {
   site = await startItemsSite({ seed: "test" });
   const { page, context } = await signedIn(site, "ada@example.test");
   home = await databaseId(page, site.api, "Ada's home");
+  await context.storageState({ path: storage });
   await context.close();
 }, 180_000);
 afterAll(async () => {
   await site?.close();
+  rmSync(stateDir, { recursive: true, force: true });
 });
 
 /** The items page, with the menu code held back until `release` when `hold` is set. */
 async function itemsPage(hold: boolean): Promise<{ page: Page; release: () => Promise<void>; close: () => Promise<void> }> {
-  const { page, context } = await signedIn(site, "ada@example.test");
+  const context = await site.browser.newContext({
+    baseURL: site.base,
+    viewport: { width: 1280, height: 860 },
+    locale: "en-US",
+    timezoneId: "UTC",
+    storageState: storage,
+  });
+  const page = await context.newPage();
   page.setDefaultTimeout(10_000);
   let releaseAll: () => void = () => {};
   const released = new Promise<void>((resolve) => (releaseAll = resolve));
