@@ -2,9 +2,14 @@
 // local service: a 20 MiB PNG chosen through the item images editor's file input, from its change to
 // the tile no longer reading "Uploading...", the longest gap between animation frames meanwhile, and
 // the resident memory growth of the host and of its web process during the upload (peak VmHWM, reset
-// through clear_refs just before, against VmRSS just before).
+// through clear_refs just before, against VmRSS just before), and the CPU time of the host's and the
+// web process's main threads meanwhile (what the machine's load touches less than the wall clock).
 // A benchmark, not a test: it prints figures and never fails on them. Needs a display:
-//   scripts/with-test-services node bench/image-upload-desktop.mjs [--runs N] [--app PATH]
+//   scripts/with-test-services node bench/image-upload-desktop.mjs [--runs N] [--app PATH] [--without-drawer-blur]
+// --without-drawer-blur turns the drawer backdrop's blur off: without a GPU the web process composites
+// it in software (Skia over llvmpipe), and under Xvfb here an idle page with the drawer open then gets
+// one or two frames a second, which hides the upload's own gaps.
+// The app: --app, else $TROVENA_APP, else build/release's.
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,7 +22,8 @@ const root = resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
-    app: { type: "string", default: join(root, "build/release/desktop/host/trovena") },
+    "without-drawer-blur": { type: "boolean", default: false },
+    app: { type: "string", default: process.env.TROVENA_APP || join(root, "build/release/desktop/host/trovena") },
   },
 });
 if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
@@ -89,6 +95,13 @@ function memory(pid) {
   const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)[1]);
   return { rss: kib("VmRSS") / 1024, hwm: kib("VmHWM") / 1024 };
 }
+/** CPU time (user + system) of a process's main thread in ms. */
+function mainThreadCpu(pid) {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS;
+}
+const TICKS = 100; // USER_HZ on Linux
 // Writing 5 to clear_refs resets the peak resident size, so VmHWM afterwards is the upload's own peak.
 const resetPeak = (pid) => writeFileSync(`/proc/${pid}/clear_refs`, "5");
 
@@ -126,12 +139,18 @@ try {
   await session.execute("document.activeElement?.blur();");
   await xdotool("key", "--clearmodifiers", "m");
   await find("//*[@role='dialog' and .//*[normalize-space()='Edit images']]", "the images editor");
+  if (values["without-drawer-blur"]) {
+    console.log("(drawer backdrop blur turned off for this run)");
+    await session.execute(`const style = document.createElement("style");
+      style.textContent = "[data-slot=drawer-backdrop] { backdrop-filter: none !important; }";
+      document.head.append(style);`);
+  }
 
   const web = descendants(pid).filter((p) => comm(p).startsWith("WebKitWebProces"));
   if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
   const file = join(home, "large.png");
   writeFileSync(file, pngOfSize(20 * 1024 * 1024));
-  const figures = { ms: [], gap: [], idle: [], host: [], web: [] };
+  const figures = { ms: [], gap: [], idle: [], host: [], web: [], hostCpu: [], webCpu: [] };
   for (let run = 0; run < Number(values.runs); run++) {
     // The same page drawing with nothing to do: the display's own gaps, for comparison.
     const idle = await session.executeAsync(`(${idleFrameGap})(2000).then(arguments[arguments.length - 1]);`);
@@ -139,18 +158,23 @@ try {
     const before = { host: memory(pid).rss, web: memory(web[0]).rss };
     resetPeak(pid);
     resetPeak(web[0]);
+    const cpuBefore = { host: mainThreadCpu(pid), web: mainThreadCpu(web[0]) };
     const input = await find("//input[@id='item-images-upload']", "the file input");
     await session.command("POST", `/element/${elementId(input)}/value`, { text: file });
     const result = await session.executeAsync("window.__upload.then(arguments[arguments.length - 1]);");
     if (!result.text.includes("Make primary")) throw new Error(`upload failed: ${result.text}`);
+    const hostCpu = mainThreadCpu(pid) - cpuBefore.host;
+    const webCpu = mainThreadCpu(web[0]) - cpuBefore.web;
     const host = memory(pid).hwm - before.host;
     const webGrowth = memory(web[0]).hwm - before.web;
-    console.log(`run ${run + 1}: ${result.ms.toFixed(0)} ms, gap ${result.gap.toFixed(0)} ms (idle ${idle.toFixed(0)} ms), host +${host.toFixed(1)} MiB, web process +${webGrowth.toFixed(1)} MiB`);
+    console.log(`run ${run + 1}: ${result.ms.toFixed(0)} ms, gap ${result.gap.toFixed(0)} ms (idle ${idle.toFixed(0)} ms), host +${host.toFixed(1)} MiB, web process +${webGrowth.toFixed(1)} MiB, main threads' CPU host ${hostCpu.toFixed(0)} ms, web ${webCpu.toFixed(0)} ms`);
     figures.ms.push(result.ms);
     figures.gap.push(result.gap);
     figures.idle.push(idle);
     figures.host.push(host);
     figures.web.push(webGrowth);
+    figures.hostCpu.push(hostCpu);
+    figures.webCpu.push(webCpu);
     await session.execute(`const tile = document.querySelector('[data-slot=image-tile][aria-label="large.png"]');
       [...tile.querySelectorAll("button")].find((b) => b.textContent.trim() === "Remove").click();`);
     await until(() => session.execute(`return document.querySelector('[data-slot=image-tile][aria-label="large.png"]') === null;`), { what: "the tile to go" });
@@ -162,6 +186,8 @@ try {
   report("longest gap over 2 s idle just before", figures.idle, "none stated");
   mib("host resident memory growth (VmHWM - VmRSS before)", figures.host, "<= 150 MiB");
   mib("web process resident memory growth", figures.web, "none stated");
+  report("host main thread CPU time during the upload", figures.hostCpu, "none stated");
+  report("web process main thread CPU time during the upload", figures.webCpu, "none stated");
 } finally {
   await session.stop();
   service.child.kill("SIGTERM");

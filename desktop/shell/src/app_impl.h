@@ -3,6 +3,7 @@
 #include "resources.h"
 #include "shell/app.h"
 #include "shell/grants.h"
+#include "shell/message_slices.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -28,6 +29,7 @@ struct WindowState {
   WebKitUserContentManager* content = nullptr;
   GtkCssProvider* background = nullptr;
   bool opened_by_page = false;  // a window the page asked for (window.open): no bridge, no grants
+  MessageSlices slices;         // a long message on its way from the page
 };
 
 // A page's listener of an event; `target` limits it to events sent to that window (nothing: any).

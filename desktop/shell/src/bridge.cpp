@@ -7,7 +7,10 @@
 
 #include <support/json_parse.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "text.h"
@@ -37,18 +40,77 @@ constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   };
+  // Strings this long leave their message and travel in slices of their own, so that no single
+  // message holds up the page or the host (an upload's base64 is tens of megabytes). A string with a
+  // lone surrogate stays in the message text, where the host refuses it as before.
+  const LONG = 256 * 1024;
+  const SLICE = 1024 * 1024;
+  // The message's JSON text with null in place of each long string, the strings and their paths.
   const encode = (command, args) => {
     if (typeof command !== "string") throw "the command name must be a string";
+    let message;
     if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
       const bytes = args instanceof ArrayBuffer ? new Uint8Array(args) : new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-      return JSON.stringify({ cmd: command, bytes: toBase64(bytes) });
+      message = { cmd: command, bytes: toBase64(bytes) };
+    } else {
+      message = { cmd: command, args: args === undefined || args === null ? {} : args };
     }
-    return JSON.stringify({ cmd: command, args: args === undefined || args === null ? {} : args });
+    const strings = [];
+    const paths = [];
+    // Each object or array being written, with its holder and its key there.
+    const places = new Map();
+    const keyIn = (holder, key) => (Array.isArray(holder) ? Number(key) : key);
+    const text = JSON.stringify(message, function (key, value) {
+      if (typeof value === "string") {
+        if (value.length < LONG || !value.isWellFormed()) return value;
+        const path = [keyIn(this, key)];
+        for (let place = places.get(this); place && places.has(place[0]); place = places.get(place[0])) path.unshift(place[1]);
+        strings.push(value);
+        paths.push(path);
+        return null;
+      }
+      if (typeof value === "object" && value !== null) places.set(value, [this, keyIn(this, key)]);
+      return value;
+    });
+    return { text, strings, paths };
+  };
+  let sequence = 0;
+  // Posts each long string's slices, one after the other's answer (the page draws in between), then
+  // the message; resolves once all is posted, to the message's answer.
+  const postSliced = async ({ text, strings, paths }) => {
+    const id = ++sequence;
+    for (let part = 0; part < strings.length; part++) {
+      const value = strings[part];
+      for (let at = 0; at < value.length; ) {
+        let end = Math.min(at + SLICE, value.length);
+        // A surrogate pair stays in one slice.
+        if (end < value.length && (value.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
+        const slice = { sequence: id, part, text: value.slice(at, end) };
+        if (at === 0) slice.length = value.length;
+        await handler.postMessage(slice);
+        at = end;
+      }
+    }
+    return { answer: handler.postMessage({ sequence: id, message: text, paths: JSON.stringify(paths) }) };
+  };
+  // Calls reach the host in the order they were made: while a sliced message is on its way, every
+  // later call waits behind it.
+  let waiting = 0;
+  let posted = Promise.resolve();
+  const send = (message) => {
+    if (waiting === 0 && message.strings.length === 0) return handler.postMessage(message.text);
+    waiting += 1;
+    const sent = posted.then(() => (message.strings.length === 0 ? { answer: handler.postMessage(message.text) } : postSliced(message)));
+    const done = () => {
+      waiting -= 1;
+    };
+    posted = sent.then(done, done);
+    return sent.then(({ answer }) => answer);
   };
   const invoke = (command, args) =>
     new Promise((resolve, reject) => {
       if (!handler) throw "the shell's message handler is missing";
-      handler.postMessage(encode(command, args)).then((reply) => resolve(JSON.parse(reply)), (e) => reject(errorText(e)));
+      send(encode(command, args)).then((reply) => resolve(JSON.parse(reply)), (e) => reject(errorText(e)));
     }).catch((e) => Promise.reject(errorText(e)));
   const listeners = new Map();
   const listen = (event, callback) => {
@@ -156,16 +218,12 @@ ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContex
   };
 }
 
-std::expected<ipc::Call, std::string> read_call(JSCValue* value) {
-  if (!jsc_value_is_string(value))
-    return std::unexpected("malformed command call: expected the bridge's message");
-  std::optional<nlohmann::json> parsed;
-  {
-    g_autofree char* text = jsc_value_to_string(value);
-    parsed = json_parse::parse(text);
-  }
+constexpr const char* MALFORMED = "malformed command call: expected the bridge's message";
+
+// The call that a bridge message (the call's JSON value) describes.
+std::expected<ipc::Call, std::string> read_call(std::optional<nlohmann::json> parsed) {
   if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string())
-    return std::unexpected("malformed command call: expected the bridge's message");
+    return std::unexpected(MALFORMED);
   nlohmann::json& message = *parsed;
   ipc::Call call;
   call.name = message["cmd"].get<std::string>();
@@ -180,6 +238,82 @@ std::expected<ipc::Call, std::string> read_call(JSCValue* value) {
     call.payload.json = std::move(*args);
   }
   return call;
+}
+
+// The JSON value of a message's text, which is freed as soon as it is read.
+std::optional<nlohmann::json> parse_text(JSCValue* value) {
+  g_autofree char* text = jsc_value_to_string(value);
+  return json_parse::parse(text);
+}
+
+// A whole number member of a sliced message's object.
+std::optional<std::int64_t> whole_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  if (!jsc_value_is_number(member)) return std::nullopt;
+  double number = jsc_value_to_double(member);
+  if (!(number >= 0 && number <= 9007199254740991.0) || number != std::floor(number)) return std::nullopt;
+  return static_cast<std::int64_t>(number);
+}
+
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+using Bytes = std::unique_ptr<GBytes, BytesUnref>;
+
+std::string_view view(const Bytes& bytes) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes.get(), &size);
+  return {static_cast<const char*>(data), size};
+}
+
+// A text member of a sliced message's object, as UTF-8 (NUL characters included); nothing for a
+// string with a lone surrogate, which the conversion would silently replace.
+std::optional<Bytes> text_member(JSCValue* object, const char* name) {
+  g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
+  if (!jsc_value_is_string(member)) return std::nullopt;
+  g_autoptr(JSCValue) whole = jsc_value_object_invoke_method(member, "isWellFormed", G_TYPE_NONE);
+  if (!whole || !jsc_value_is_boolean(whole) || !jsc_value_to_boolean(whole)) return std::nullopt;
+  return Bytes(jsc_value_to_string_as_bytes(member));
+}
+
+// A message of the sliced form: a slice of a long string (answered at once with null), or the
+// message those strings belong to (its call, once put back together).
+std::optional<std::expected<ipc::Call, std::string>> read_sliced(MessageSlices& slices, JSCValue* value) {
+  auto sequence = whole_member(value, "sequence");
+  if (!sequence) {
+    slices.drop();
+    return std::unexpected(MALFORMED);
+  }
+  if (g_autoptr(JSCValue) part = jsc_value_object_get_property(value, "part");
+      !jsc_value_is_undefined(part)) {
+    auto index = whole_member(value, "part");
+    auto text = text_member(value, "text");
+    std::size_t length = 0;
+    if (g_autoptr(JSCValue) hint = jsc_value_object_get_property(value, "length");
+        !jsc_value_is_undefined(hint)) {
+      auto given = whole_member(value, "length");
+      if (!given)
+        index.reset();
+      else
+        length = static_cast<std::size_t>(*given);
+    }
+    if (!index || !text) {
+      slices.drop();
+      return std::unexpected(MALFORMED);
+    }
+    if (auto added = slices.add(*sequence, *index, view(*text), length); !added)
+      return std::unexpected(MALFORMED);
+    return std::nullopt;
+  }
+  auto message = text_member(value, "message");
+  auto paths = text_member(value, "paths");
+  if (!message || !paths) {
+    slices.drop();
+    return std::unexpected(MALFORMED);
+  }
+  auto whole = slices.finish(*sequence, view(*message), view(*paths));
+  if (!whole) return std::unexpected(MALFORMED);
+  return read_call(std::move(*whole));
 }
 
 void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responder respond) {
@@ -222,7 +356,19 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(message_reply, refusal.c_str());
     return TRUE;
   }
-  auto call = read_call(value);
+  std::expected<ipc::Call, std::string> call = std::unexpected(MALFORMED);
+  if (jsc_value_is_string(value)) {
+    call = read_call(parse_text(value));
+  } else if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
+    auto sliced = read_sliced(state.slices, value);
+    if (!sliced) {
+      // A slice taken in: the page sends the next one on this answer.
+      g_autoptr(JSCValue) null = jsc_value_new_null(jsc_value_get_context(value));
+      webkit_script_message_reply_return_value(message_reply, null);
+      return TRUE;
+    }
+    call = std::move(*sliced);
+  }
   auto respond = make_responder(message_reply, jsc_value_get_context(value), call ? call->name : "");
   if (!call) {
     respond(std::unexpected(call.error()));
@@ -239,7 +385,13 @@ std::string bridge_script(const App::Impl& impl) {
                      MESSAGE_HANDLER);
 }
 
+// A sequence of slices that a page left unfinished goes with the page.
+static void on_load_changed_drop_slices(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowState*>(data)->slices.drop();
+}
+
 void connect_bridge(App::Impl& impl, WindowState& state) {
+  g_signal_connect(state.window.web_view, "load-changed", G_CALLBACK(on_load_changed_drop_slices), &state);
   webkit_user_content_manager_register_script_message_handler_with_reply(state.content, MESSAGE_HANDLER,
                                                                          nullptr);
   std::string signal = text::format("script-message-with-reply-received::{}", MESSAGE_HANDLER);
