@@ -18,7 +18,13 @@ let page;
 // The page helpers of the running app.
 let path, idOf, find, click, focusWindow;
 
-const PDF = Buffer.from("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n", "latin1");
+// With a comment of 1.5 MiB of every byte value but line ends, so that its base64 reaches the host
+// in several slices and the served file shows that every byte arrived.
+const PDF = Buffer.concat([
+  Buffer.from("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%", "latin1"),
+  Buffer.from(Array.from({ length: 1536 * 1024 }, (_, i) => ((i * 131) % 256 === 10 || (i * 131) % 256 === 13 ? 32 : (i * 131) % 256))),
+  Buffer.from("\ntrailer << /Root 1 0 R >>\n%%EOF\n", "latin1"),
+]);
 
 before(async () => {
   fixture = await startSignedOutApp({ name: "details", now: "2025-06-15", env: { TZ: "UTC" }, recordOpened: true });
