@@ -15,10 +15,11 @@ function isContentEditable(element: HTMLElement): boolean {
   );
 }
 
+/** Whether keys pressed on `target` type into it. A checkbox takes no text, so shortcuts still apply on it. */
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return (
-    target.tagName === "INPUT" ||
+    (target instanceof HTMLInputElement && target.type !== "checkbox") ||
     target.tagName === "TEXTAREA" ||
     target.tagName === "SELECT" ||
     isContentEditable(target)

@@ -1,39 +1,58 @@
-import { Link } from "react-router";
-import { CircleDot, Fingerprint, MapPin, ShieldAlert } from "lucide-react";
+import { memo } from "react";
+import { CircleDot, Fingerprint, MapPin, ShieldAlert, type LucideIcon } from "lucide-react";
 import type { ItemSummary } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
 import { AmbientPhoto } from "@/components/ui/ambient-photo";
-import { Badge, type BadgeProps } from "@/components/ui/badge";
+import { badgeVariants } from "@/components/ui/badge";
 import { Card } from "@/components/ui/card";
-import { Checkbox } from "@/components/ui/checkbox";
+import { LightCheckbox } from "@/components/ui/light-checkbox";
 import { assigneeTypeIcon } from "@/lib/reference-types";
 import { cn } from "@/lib/utils";
-import { writeLastFocusedItem } from "./items-state";
+import { IconSprite, spriteIcon, uniqueIcons } from "./icon-sprite";
+import { useItemLinks, type ItemLinks } from "./item-links";
 import { cardBackground } from "./list-math";
 import { visibleSelection, type ItemListViewProps } from "./list-view-props";
 import { useFocusRestore, useListKeys } from "./use-list-behaviour";
 
 /** The warranty badge of a card: only for the three statuses worth a glance. */
-export function cardWarrantyBadge(status: string): { label: string; variant: BadgeProps["variant"] } | null {
+export function cardWarrantyBadge(status: string): { label: string; variant: "soft-warning" | "soft-destructive" } | null {
   if (status === "expiring_soon") return { label: "Expiring", variant: "soft-warning" };
   if (status === "recently_expired") return { label: "Just expired", variant: "soft-destructive" };
   if (status === "expired") return { label: "Expired", variant: "soft-destructive" };
   return null;
 }
 
-function ItemCard({
-  item,
-  databaseId,
-  selected,
-  highlighted,
-  onItemSelectionChange,
-}: {
+const CARD_ICONS: LucideIcon[] = [CircleDot, MapPin, ShieldAlert, Fingerprint];
+
+// Every class list of a card is merged once here, not once per card.
+const CARD = cn(
+  "group/item relative flex flex-col overflow-hidden rounded-xl border bg-card transition-shadow hover:shadow-md",
+  "data-selected:border-primary/60 data-selected:ring-1 data-selected:ring-primary/40",
+);
+const CARD_HIGHLIGHTED = cn(CARD, "ring-2 ring-primary/70");
+const BOX_CORNER = cn(
+  "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-0.5 opacity-0 shadow-sm transition-opacity",
+  "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
+);
+const BOX_CORNER_SHOWN = cn(BOX_CORNER, "opacity-100");
+const WARRANTY_BADGE = {
+  "soft-warning": cn(badgeVariants({ variant: "soft-warning" }), "absolute top-2 right-2 px-1.5"),
+  "soft-destructive": cn(badgeVariants({ variant: "soft-destructive" }), "absolute top-2 right-2 px-1.5"),
+};
+const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }), "absolute bottom-2 left-2 bg-card/85 backdrop-blur-sm");
+const TAG_CHIP = cn(badgeVariants({ variant: "outline" }), "h-4 max-w-full px-1.5 text-[10px]");
+const MORE_CHIP = cn(badgeVariants({ variant: "outline" }), "h-4 px-1.5 text-[10px]");
+
+interface ItemCardProps {
   item: ItemSummary;
-  databaseId: number;
+  links: ItemLinks;
   selected: boolean;
   highlighted: boolean;
   onItemSelectionChange: (id: number, selected: boolean) => void;
-}) {
+}
+
+// Memoised: a selection change renders the cards whose box changed, not the page.
+const ItemCard = memo(function ItemCard({ item, links, selected, highlighted, onItemSelectionChange }: ItemCardProps) {
   const Icon = categoryIcon(item.category);
   const warranty = cardWarrantyBadge(item.warranty_status);
   const AssigneeIcon = assigneeTypeIcon(item.assignee?.type);
@@ -47,17 +66,13 @@ function ItemCard({
     <div
       data-item-row-id={item.id}
       data-selected={selected ? "" : undefined}
-      className={cn(
-        "group/item relative flex flex-col overflow-hidden rounded-xl border bg-card transition-shadow hover:shadow-md",
-        "data-selected:border-primary/60 data-selected:ring-1 data-selected:ring-primary/40",
-        highlighted && "ring-2 ring-primary/70",
-      )}
+      className={highlighted ? CARD_HIGHLIGHTED : CARD}
     >
-      <Link
-        to={String(item.id)}
+      <a
+        href={`${links.base}/${item.id}`}
         aria-label={item.name}
         data-item-id={item.id}
-        onClick={() => writeLastFocusedItem(databaseId, item.id)}
+        onClick={links.onClick}
         className="absolute inset-0 z-10 rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-ring/60"
       />
       <div className="relative aspect-square overflow-hidden" style={{ backgroundImage: cardBackground(item.category?.id) }}>
@@ -65,37 +80,37 @@ function ItemCard({
           <AmbientPhoto src={item.primary_image_thumb_url} alt="" />
         ) : (
           <span className="flex size-full items-center justify-center">
-            <Icon aria-hidden="true" className="size-10 text-foreground/25" />
+            {spriteIcon(Icon, "size-10 text-foreground/25")}
           </span>
         )}
-        <span
-          className={cn(
-            "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-0.5 opacity-0 shadow-sm transition-opacity",
-            "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
-            selected && "opacity-100",
-          )}
-        >
-          <Checkbox
+        <span className={selected ? BOX_CORNER_SHOWN : BOX_CORNER}>
+          <LightCheckbox
             aria-label={`Select ${item.name}`}
             checked={selected}
             onCheckedChange={(checked) => onItemSelectionChange(item.id, checked)}
           />
         </span>
         {warranty ? (
-          <Badge variant={warranty.variant} aria-label={warranty.label} title={warranty.label} className="absolute top-2 right-2 px-1.5">
-            <ShieldAlert aria-hidden="true" />
-          </Badge>
+          <span
+            data-slot="badge"
+            data-variant={warranty.variant}
+            aria-label={warranty.label}
+            title={warranty.label}
+            className={WARRANTY_BADGE[warranty.variant]}
+          >
+            {spriteIcon(ShieldAlert)}
+          </span>
         ) : null}
-        <Badge variant="soft-accent" className="absolute bottom-2 left-2 bg-card/85 backdrop-blur-sm">
-          <Fingerprint aria-hidden="true" />
+        <span data-slot="badge" data-variant="soft-accent" className={TAG_BADGE}>
+          {spriteIcon(Fingerprint)}
           {item.item_tag}
-        </Badge>
+        </span>
       </div>
       <div className="flex flex-1 flex-col gap-1 p-2.5">
         <p className="line-clamp-2 text-sm leading-snug font-medium break-words">{item.name}</p>
         {item.category ? (
           <p className="flex min-w-0 items-center gap-1 text-xs text-muted-foreground">
-            <Icon aria-hidden="true" className="size-3 shrink-0" />
+            {spriteIcon(Icon, "size-3 shrink-0")}
             <span className="truncate">
               {item.category.name}
               {item.sub_text ? ` · ${item.sub_text}` : ""}
@@ -108,7 +123,7 @@ function ItemCard({
           <p className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-0.5 text-xs text-muted-foreground">
             {facts.map(({ icon: FactIcon, text }) => (
               <span key={text} className="flex min-w-0 items-center gap-1">
-                <FactIcon aria-hidden="true" className="size-3 shrink-0" />
+                {spriteIcon(FactIcon, "size-3 shrink-0")}
                 <span className="truncate">{text}</span>
               </span>
             ))}
@@ -117,21 +132,21 @@ function ItemCard({
         {tags.length > 0 ? (
           <div className="mt-auto flex flex-wrap gap-1 pt-1">
             {tags.map((tag) => (
-              <Badge key={tag.id} variant="outline" className="h-4 max-w-full px-1.5 text-[10px]">
+              <span key={tag.id} data-slot="badge" data-variant="outline" className={TAG_CHIP}>
                 <span className="truncate">{tag.name}</span>
-              </Badge>
+              </span>
             ))}
             {item.tags.length > 3 ? (
-              <Badge variant="outline" className="h-4 px-1.5 text-[10px]">
+              <span data-slot="badge" data-variant="outline" className={MORE_CHIP}>
                 +{item.tags.length - 3}
-              </Badge>
+              </span>
             ) : null}
           </div>
         ) : null}
       </div>
     </div>
   );
-}
+});
 
 /** One page of search results as a grid of cards. */
 export function ItemCardGrid({
@@ -145,15 +160,22 @@ export function ItemCardGrid({
 }: ItemListViewProps) {
   useListKeys({ listRef: bodyRef, selectedItemIds, onItemSelectionChange });
   const highlighted = useFocusRestore(bodyRef, databaseId, restoreLastFocus, items.length > 0);
+  const links = useItemLinks(databaseId);
   const header = visibleSelection(items, selectedItemIds);
+  const icons = uniqueIcons([
+    ...CARD_ICONS,
+    ...items.map((item) => categoryIcon(item.category)),
+    ...items.map((item) => assigneeTypeIcon(item.assignee?.type)),
+  ]);
   return (
     <Card data-slot="item-card-grid" className="gap-0 py-0">
+      <IconSprite icons={icons} />
       <div className="flex items-center gap-3 border-b bg-muted/40 px-3 py-2">
-        <Checkbox
+        <LightCheckbox
           aria-label={header.label}
           checked={header.checked}
           indeterminate={header.indeterminate}
-          onCheckedChange={(checked) => onVisibleSelectionChange(checked)}
+          onCheckedChange={onVisibleSelectionChange}
         />
         <span className="font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase">
           {items.length} {items.length === 1 ? "item" : "items"} on this page
@@ -167,7 +189,7 @@ export function ItemCardGrid({
           <ItemCard
             key={item.id}
             item={item}
-            databaseId={databaseId}
+            links={links}
             selected={selectedItemIds.includes(item.id)}
             highlighted={highlighted === item.id}
             onItemSelectionChange={onItemSelectionChange}

@@ -1,70 +1,93 @@
-import { useEffect } from "react";
-import { Link } from "react-router";
+import { memo, useEffect } from "react";
 import { CircleDot, Fingerprint, MapPin, PackageCheck, User, type LucideIcon } from "lucide-react";
 import type { ItemSummary } from "@/api/records";
-import { Badge } from "@/components/ui/badge";
+import { categoryIcon } from "@/components/inputs/category-icon";
+import { badgeVariants } from "@/components/ui/badge";
 import { Card } from "@/components/ui/card";
-import { Checkbox } from "@/components/ui/checkbox";
+import { LightCheckbox } from "@/components/ui/light-checkbox";
 import { assigneeTypeIcon } from "@/lib/reference-types";
 import { cn } from "@/lib/utils";
-import { writeLastFocusedItem } from "./items-state";
-import { ItemThumb } from "./item-thumb";
+import { IconSprite, spriteIcon, uniqueIcons } from "./icon-sprite";
+import { useItemLinks, type ItemLinks } from "./item-links";
 import { visibleSelection, type ItemListViewProps } from "./list-view-props";
 import { useFocusRestore, useListKeys } from "./use-list-behaviour";
 
 const COLUMNS = "grid-cols-[2.5rem_1fr_auto] sm:grid-cols-[2.5rem_1.5fr_minmax(7rem,auto)_repeat(5,minmax(0,1fr))]";
 const WIDE_TITLES = ["Status", "Location", "Condition", "Owner", "Assigned to"];
+const ROW_ICONS: LucideIcon[] = [Fingerprint, CircleDot, MapPin, PackageCheck, User];
 
-function Fact({ icon: Icon, text }: { icon: LucideIcon; text: string | undefined }) {
+// Every class list of a row is merged once here, not once per row.
+const HEADER = cn(
+  "grid items-center gap-x-3 bg-muted/40 py-2 pr-3 font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase",
+  COLUMNS,
+);
+const ROW = cn(
+  "grid items-center gap-x-3 border-t pr-3 transition-colors hover:bg-muted/50 data-selected:bg-primary/5",
+  COLUMNS,
+);
+const ROW_HIGHLIGHTED = `${ROW} ring-2 ring-primary/60 ring-inset`;
+const LINK =
+  "col-[2/-1] -mr-3 grid grid-cols-subgrid items-center py-2.5 pr-3 outline-none focus-visible:bg-muted/70 focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset";
+const THUMB =
+  "flex size-10 shrink-0 items-center justify-center overflow-hidden rounded-md border bg-muted text-muted-foreground";
+const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }));
+const FACT = "hidden min-w-0 items-center gap-1.5 text-sm text-muted-foreground sm:flex";
+const FACT_ICON = "size-3.5 shrink-0 opacity-70";
+
+function fact(icon: LucideIcon, text: string | undefined) {
   return (
-    <span className="hidden min-w-0 items-center gap-1.5 text-sm text-muted-foreground sm:flex">
-      <Icon aria-hidden="true" className="size-3.5 shrink-0 opacity-70" />
-      <span className={cn("truncate", text && "text-foreground")}>{text || "—"}</span>
+    <span className={FACT}>
+      {spriteIcon(icon, FACT_ICON)}
+      <span className={text ? "truncate text-foreground" : "truncate"}>{text || "—"}</span>
     </span>
   );
 }
 
-function ItemRow({
-  item,
-  databaseId,
-  selected,
-  highlighted,
-  onItemSelectionChange,
-}: {
+/** The item's thumbnail, else its category's icon. */
+function thumb(item: ItemSummary) {
+  return (
+    <span className={THUMB}>
+      {item.primary_image_thumb_url ? (
+        <img src={item.primary_image_thumb_url} alt="" loading="lazy" className="size-full object-cover" />
+      ) : (
+        spriteIcon(categoryIcon(item.category), "size-4.5")
+      )}
+    </span>
+  );
+}
+
+interface ItemRowProps {
   item: ItemSummary;
-  databaseId: number;
+  links: ItemLinks;
   selected: boolean;
   highlighted: boolean;
   onItemSelectionChange: (id: number, selected: boolean) => void;
-}) {
+}
+
+// Memoised: a selection change renders the rows whose box changed, not the page.
+const ItemRow = memo(function ItemRow({ item, links, selected, highlighted, onItemSelectionChange }: ItemRowProps) {
   const second = item.sub_text || item.category?.name || "Item";
   return (
-    // Rows off screen skip layout and paint until scrolled near: a page of 100 subgrid rows
-    // otherwise costs a full layout of every row on each change.
     <div
       data-item-row-id={item.id}
       data-selected={selected ? "" : undefined}
-      className={cn(
-        "grid items-center gap-x-3 border-t pr-3 transition-colors hover:bg-muted/50 data-selected:bg-primary/5",
-        COLUMNS,
-        highlighted && "ring-2 ring-primary/60 ring-inset",
-      )}
+      className={highlighted ? ROW_HIGHLIGHTED : ROW}
     >
       <span className="flex justify-center">
-        <Checkbox
+        <LightCheckbox
           aria-label={`Select ${item.name}`}
           checked={selected}
           onCheckedChange={(checked) => onItemSelectionChange(item.id, checked)}
         />
       </span>
-      <Link
-        to={String(item.id)}
+      <a
+        href={`${links.base}/${item.id}`}
         data-item-id={item.id}
-        onClick={() => writeLastFocusedItem(databaseId, item.id)}
-        className="col-[2/-1] -mr-3 grid grid-cols-subgrid items-center py-2.5 pr-3 outline-none focus-visible:bg-muted/70 focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset"
+        onClick={links.onClick}
+        className={LINK}
       >
         <span className="flex min-w-0 items-center gap-3">
-          <ItemThumb item={item} />
+          {thumb(item)}
           <span className="min-w-0">
             <span data-slot="item-name" className="block truncate text-sm font-medium">
               {item.name}
@@ -73,20 +96,20 @@ function ItemRow({
           </span>
         </span>
         <span>
-          <Badge variant="soft-accent">
-            <Fingerprint aria-hidden="true" />
+          <span data-slot="badge" data-variant="soft-accent" className={TAG_BADGE}>
+            {spriteIcon(Fingerprint)}
             {item.item_tag}
-          </Badge>
+          </span>
         </span>
-        <Fact icon={CircleDot} text={item.status?.name} />
-        <Fact icon={MapPin} text={item.location?.name} />
-        <Fact icon={PackageCheck} text={item.condition?.name} />
-        <Fact icon={User} text={item.owner?.name} />
-        <Fact icon={assigneeTypeIcon(item.assignee?.type)} text={item.assignee?.name} />
-      </Link>
+        {fact(CircleDot, item.status?.name)}
+        {fact(MapPin, item.location?.name)}
+        {fact(PackageCheck, item.condition?.name)}
+        {fact(User, item.owner?.name)}
+        {fact(assigneeTypeIcon(item.assignee?.type), item.assignee?.name)}
+      </a>
     </div>
   );
-}
+});
 
 /** One page of search results as a table. */
 export function ItemTable({
@@ -100,7 +123,13 @@ export function ItemTable({
 }: ItemListViewProps) {
   useListKeys({ listRef: bodyRef, selectedItemIds, onItemSelectionChange });
   const highlighted = useFocusRestore(bodyRef, databaseId, restoreLastFocus, items.length > 0);
+  const links = useItemLinks(databaseId);
   const header = visibleSelection(items, selectedItemIds);
+  const icons = uniqueIcons([
+    ...ROW_ICONS,
+    ...items.map((item) => categoryIcon(item.category)),
+    ...items.map((item) => assigneeTypeIcon(item.assignee?.type)),
+  ]);
   // The end of the answer-to-paint time: the frame after the rows are in the document.
   useEffect(() => {
     const frame = requestAnimationFrame(() => performance.mark("items:table-painted"));
@@ -108,19 +137,14 @@ export function ItemTable({
   }, [items]);
   return (
     <Card data-slot="item-table" className="gap-0 py-0">
-      <div
-       
-        className={cn(
-          "grid items-center gap-x-3 bg-muted/40 py-2 pr-3 font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase",
-          COLUMNS,
-        )}
-      >
+      <IconSprite icons={icons} />
+      <div className={HEADER}>
         <span className="flex justify-center">
-          <Checkbox
+          <LightCheckbox
             aria-label={header.label}
             checked={header.checked}
             indeterminate={header.indeterminate}
-            onCheckedChange={(checked) => onVisibleSelectionChange(checked)}
+            onCheckedChange={onVisibleSelectionChange}
           />
         </span>
         <span>Item</span>
@@ -136,7 +160,7 @@ export function ItemTable({
           <ItemRow
             key={item.id}
             item={item}
-            databaseId={databaseId}
+            links={links}
             selected={selectedItemIds.includes(item.id)}
             highlighted={highlighted === item.id}
             onItemSelectionChange={onItemSelectionChange}
