@@ -245,6 +245,54 @@ describe("the items page", () => {
     await expect.poll(() => page.getByRole("checkbox", { name: "Select all visible items" }).isChecked()).toBe(false);
   }, SLOW);
 
+  it("moves through the row boxes by Tab and toggles them with Space and x, not Enter", async () => {
+    const { page } = session;
+    await openItems(page, home);
+    await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
+    const rows = page.locator("[data-item-row-id]");
+    const box = (row: number) => rows.nth(row).getByRole("checkbox");
+    const header = page.locator("[data-slot=item-table] [data-slot=checkbox]").first();
+    const focused = (locator: ReturnType<Page["locator"]>) => locator.evaluate((element) => element === document.activeElement);
+    const mixed = () => header.evaluate((element) => (element as HTMLInputElement).indeterminate);
+    const address = page.url();
+
+    await header.focus();
+    await page.keyboard.press("Tab");
+    await expect.poll(() => focused(box(0))).toBe(true);
+    await page.keyboard.press("Space");
+    await expect.poll(() => box(0).isChecked()).toBe(true);
+    expect(await rows.nth(0).getAttribute("data-selected")).toBe("");
+    expect(await mixed()).toBe(true);
+    await page.keyboard.press("Enter");
+    await settle(page);
+    expect(await box(0).isChecked()).toBe(true);
+    expect(page.url()).toBe(address);
+
+    // Box, link, next row's box; x on a box toggles its row like on its link.
+    await page.keyboard.press("Tab");
+    await expect.poll(() => focused(rows.nth(0).locator("a[data-item-id]"))).toBe(true);
+    await page.keyboard.press("Tab");
+    await expect.poll(() => focused(box(1))).toBe(true);
+    await page.keyboard.press("x");
+    await expect.poll(() => box(1).isChecked()).toBe(true);
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    await expect.poll(() => focused(box(0))).toBe(true);
+    await page.keyboard.press("Space");
+    await expect.poll(() => box(0).isChecked()).toBe(false);
+    expect(await mixed()).toBe(true);
+
+    // Space on the mixed header selects every visible item; again, none.
+    await header.focus();
+    await page.keyboard.press("Space");
+    await expect.poll(() => page.getByRole("checkbox", { name: "Deselect all visible items" }).isChecked()).toBe(true);
+    expect(await mixed()).toBe(false);
+    expect(await rows.evaluateAll((all) => all.every((row) => row.hasAttribute("data-selected")))).toBe(true);
+    await page.keyboard.press("Space");
+    await expect.poll(() => page.getByRole("checkbox", { name: "Select all visible items" }).isChecked()).toBe(false);
+    expect(await rows.evaluateAll((all) => all.some((row) => row.hasAttribute("data-selected")))).toBe(false);
+  }, SLOW);
+
   it("gives the opened item's link the focus again after Back, with its row highlighted until a key", async () => {
     const { page } = session;
     await openItems(page, archive);

@@ -7,8 +7,9 @@ const BOX = cn(
   "peer m-0 inline-flex size-[18px] shrink-0 appearance-none rounded-sm border border-input bg-card outline-none transition-colors dark:bg-input/30",
   "hover:border-primary hover:bg-primary/5 dark:hover:bg-primary/10",
   "focus-visible:border-ring/70 focus-visible:ring-1 focus-visible:ring-ring/25",
-  "checked:border-primary checked:bg-primary indeterminate:border-primary indeterminate:bg-primary",
-  "disabled:cursor-not-allowed disabled:opacity-50",
+  // The states as data attributes, like the primitive's: they order after hover, so a hovered box stays filled.
+  "data-checked:border-primary data-checked:bg-primary data-indeterminate:border-primary data-indeterminate:bg-primary",
+  "data-disabled:cursor-not-allowed data-disabled:opacity-50",
 );
 const MARK =
   "pointer-events-none absolute inset-0 m-auto size-3.5 fill-none stroke-current text-primary-foreground [stroke-linecap:round] [stroke-linejoin:round] [stroke-width:3.5]";
@@ -34,14 +35,18 @@ export function LightCheckbox({ checked, indeterminate = false, disabled, onChec
     onCheckedChange(next);
   };
   return (
-    <span className="relative inline-flex shrink-0">
+    // In a line of text the box sits where the primitive's box with its check mark sat.
+    <span className="relative inline-flex shrink-0 align-[-2px]">
       <input
         type="checkbox"
         data-slot="checkbox"
         aria-label={label}
         className={BOX}
         checked={checked && !indeterminate}
+        data-checked={checked && !indeterminate ? "" : undefined}
+        data-indeterminate={indeterminate ? "" : undefined}
         disabled={disabled}
+        data-disabled={disabled ? "" : undefined}
         ref={indeterminate ? setMixed : clearMixed}
         onChange={onChange}
       />
