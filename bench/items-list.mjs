@@ -12,7 +12,7 @@
 // A benchmark, not a test: it prints figures and never fails on them.
 //   node bench/items-list.mjs [--searches N] [--pages N] [--without-drawer-blur]
 // --without-drawer-blur turns the drawer backdrop's blur off for the run: without a GPU, Chromium
-// blurs the whole window again on every frame under an open drawer, which is most of figure 3 here.
+// blurs the whole blurred area again on every frame in which anything over it changes.
 import { spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
@@ -157,7 +157,7 @@ async function main() {
       await context.addInitScript(() =>
         document.addEventListener("DOMContentLoaded", () => {
           const style = document.createElement("style");
-          style.textContent = '[aria-label="Close drawer"] { backdrop-filter: none !important; }';
+          style.textContent = '[data-slot="drawer-backdrop-blur"], [aria-label="Close drawer"] { backdrop-filter: none !important; }';
           document.head.append(style);
         }),
       );

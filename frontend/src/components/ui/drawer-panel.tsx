@@ -123,10 +123,31 @@ export function Drawer({
         tabIndex={-1}
         onClick={() => onOpenChangeRef.current(false)}
         className={cn(
-          "absolute inset-0 cursor-default bg-black/40 backdrop-blur-[2px] transition-opacity duration-180 dark:bg-black/70",
+          "absolute inset-0 cursor-default bg-black/40 transition-opacity duration-180 dark:bg-black/70",
           shown ? "opacity-100" : "opacity-0",
         )}
       />
+      {/* The backdrop's blur. From sm it stops at the panel's edge and slides with it (a track the
+          panel's size, the blur to its left): without a GPU the compositor blurs the whole blurred
+          area again whenever anything over it changes, so a blur under the panel was redone on
+          every key typed into it. */}
+      <div
+        aria-hidden="true"
+        data-slot="drawer-backdrop-blur-track"
+        className={cn(
+          "pointer-events-none absolute inset-0 transition-transform duration-180 ease-out sm:left-auto sm:w-full",
+          widths[width],
+          shown ? "sm:translate-x-0" : "sm:translate-x-full",
+        )}
+      >
+        <div
+          data-slot="drawer-backdrop-blur"
+          className={cn(
+            "absolute inset-0 backdrop-blur-[2px] transition-opacity duration-180 sm:right-full sm:left-auto sm:w-screen",
+            shown ? "opacity-100" : "opacity-0",
+          )}
+        />
+      </div>
       <div
         ref={panelRef}
         data-slot="drawer-panel"
