@@ -137,7 +137,9 @@ describe("the dashboard's requests on the first screen", () => {
       await service.answer("/api/v1/databases");
     }
     await ready;
-    await vi.waitFor(() => expect(service.sent().filter((request) => /\/databases\/\d/.test(request))).toStrictEqual(expected));
+    // A prefetch sends its requests a few promise steps after it starts: one timer turn lets them all out.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(service.sent().filter((request) => /\/databases\/\d/.test(request))).toStrictEqual(expected);
   });
 
   it("the first screen is ready only once the list is there", async () => {
