@@ -9,7 +9,10 @@
 // --without-drawer-blur turns the drawer backdrop's blur off: without a GPU the web process composites
 // it in software (Skia over llvmpipe), and under Xvfb here an idle page with the drawer open then gets
 // one or two frames a second, which hides the upload's own gaps.
-// The app: --app, else $TROVENA_APP, else build/release's.
+// The app: --app, else $TROVENA_APP, else build/release's. Each run starts with an empty home, so Mesa's
+// shader cache is cold and llvmpipe compiles shaders on the web process's main thread during the
+// first upload (seconds of CPU here); MESA_SHADER_CACHE_DIR=<a kept folder> and one series before the
+// measured ones keep that out of the figures.
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
