@@ -123,6 +123,17 @@ function Page({ title }: { title: string }) {
   );
 }
 
+// The account menu's code arrives once the first screen has settled, and its trigger then replaces
+// the stand-in. A click aimed at the stand-in just before that lands on a detached button, which no
+// user can press, so the cases wait for the real trigger. The early press is a browser case.
+function accountMenuTrigger(): Promise<HTMLElement> {
+  return waitFor(() => {
+    const trigger = screen.getByRole("button", { name: "Account menu" });
+    expect(trigger).toHaveAttribute("data-slot", "dropdown-menu-trigger");
+    return trigger;
+  });
+}
+
 function openShell(path: string, { databases = [database(4, "Home"), database(9, "Workshop", "editor")] as unknown[] | "fail" } = {}) {
   const service = recordFetch((request: RecordedRequest) => {
     const url = new URL(request.url);
@@ -203,7 +214,7 @@ describe("DatabaseShell", () => {
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
     search.blur();
 
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "User settings" }));
     await screen.findByRole("dialog", { name: "User settings" });
     await userEvent.keyboard("n");
@@ -225,7 +236,7 @@ describe("DatabaseShell", () => {
   it("signs out from the account menu and lands on the sign-in page in place of the shell", async () => {
     const app = openShell("/databases/4");
     await screen.findByRole("heading", { name: "Dashboard of Home" });
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     const menu = await screen.findByRole("menu");
     expect(within(menu).getByText("ada@example.test")).toBeInTheDocument();
     expect(within(menu).queryByRole("menuitem", { name: "Local printers" })).not.toBeInTheDocument();
@@ -238,7 +249,7 @@ describe("DatabaseShell", () => {
   it("switches to another database from the submenu", async () => {
     const app = openShell("/databases/4/items");
     await screen.findByRole("heading", { name: "Items of Home" });
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "Switch database" }));
     const checked = await screen.findByRole("menuitemradio", { name: "Home" });
     expect(checked).toHaveAttribute("aria-checked", "true");
@@ -250,7 +261,7 @@ describe("DatabaseShell", () => {
   it("shows the running version in the About dialog, with the update check inside the desktop app only", async () => {
     openShell("/databases/4");
     await screen.findByRole("heading", { name: "Dashboard of Home" });
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "About" }));
     const dialog = await screen.findByRole("dialog", { name: "Trovena" });
     expect(within(dialog).getByText(`Version ${__TROVENA_VERSION__}`)).toBeInTheDocument();
@@ -286,7 +297,7 @@ describe("DatabaseShell inside the desktop app", () => {
       "/databases/4",
     );
     await screen.findByRole("heading", { name: "Dashboard of Home" });
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "About" }));
     const dialog = await screen.findByRole("dialog", { name: "Trovena" });
     expect(await within(dialog).findByText("Version 9.8.7")).toBeInTheDocument();
@@ -295,13 +306,13 @@ describe("DatabaseShell inside the desktop app", () => {
     await userEvent.click(within(dialog).getAllByRole("button", { name: "Close" })[0]!);
     await waitFor(() => expect(screen.queryByRole("dialog", { name: "Trovena" })).not.toBeInTheDocument());
 
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "About" }));
     const reopened = await screen.findByRole("dialog", { name: "Trovena" });
     expect(within(reopened).queryByText("You're on the latest version.")).not.toBeInTheDocument();
     await userEvent.keyboard("{Escape}");
 
-    await userEvent.click(screen.getByRole("button", { name: "Account menu" }));
+    await userEvent.click(await accountMenuTrigger());
     await userEvent.click(await screen.findByRole("menuitem", { name: "Local printers" }));
     await waitFor(() => expect(app.here()).toBe("/desktop/printing"));
   });
