@@ -1,9 +1,10 @@
-import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { CalendarDays, ChevronLeft, ChevronRight } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { cn } from "@/lib/utils";
 import { addMonths, calendarDays, formatIsoDate, parseIsoDate, sameDay, startOfMonth } from "./iso-date";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 export interface DatePickerProps {
   /** The trigger's id; the inner fields' ids derive from it. Generated when absent. */
@@ -73,11 +74,10 @@ export function DatePicker({
 
   // Each opening starts from the value: text typed and left unapplied last time is dropped. The field
   // takes the focus before the browser handles another event, so keys typed at once are not lost.
-  useLayoutEffect(() => {
-    if (!open) return;
+  useOnOpening(open, () => {
     setTyped(value);
     typedRef.current?.focus();
-  }, [open]);
+  });
 
   const close = (refocus: boolean) => {
     setOpen(false);

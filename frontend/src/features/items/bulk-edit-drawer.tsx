@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState, type FormEvent } from "react";
+import { useState, type FormEvent } from "react";
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { itemsApi, tagsApi } from "@/api";
 import type { SearchContextRecord } from "@/api/records";
@@ -17,6 +17,7 @@ import {
   type BulkFieldValues,
 } from "./bulk-changes";
 import { BulkEditPicker } from "./bulk-edit-picker";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 export interface BulkEditDrawerProps {
   open: boolean;
@@ -60,13 +61,12 @@ export function BulkEditDrawer(props: BulkEditDrawerProps) {
   const { reset: resetSave } = save;
 
   // Every opening starts from "No change".
-  useLayoutEffect(() => {
-    if (!open) return;
+  useOnOpening(open, () => {
     setValues(unchangedFields());
     setAddTags([]);
     setRemoveTags([]);
     resetSave();
-  }, [open, resetSave]);
+  });
 
   const conflict = hasTagConflict(addTags, removeTags);
   const disabled = itemIds.length === 0 || changesNothing(values, addTags, removeTags) || conflict || save.isPending;

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { UserRound } from "lucide-react";
 import { authApi, serviceErrorText } from "@/api";
@@ -14,6 +14,7 @@ import { BackendServerSettings } from "@/desktop/backend-server-settings";
 import { LinkedAccountsSection } from "./linked-accounts-section";
 import { PasskeysSection } from "./passkeys-section";
 import { SectionHeading } from "./section-heading";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 export const DISPLAY_NAME_MAX = 60;
 const FORM_ID = "user-settings-form";
@@ -28,12 +29,11 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
   const [saving, setSaving] = useState(false);
 
   // Every opening starts from the current user.
-  useLayoutEffect(() => {
-    if (!open) return;
+  // The user is read when the drawer opens, not followed while it is open.
+  useOnOpening(open, () => {
     setName(user?.name ?? "");
     setErrorText(null);
-    // The user is read when the drawer opens, not followed while it is open.
-  }, [open]);
+  });
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();

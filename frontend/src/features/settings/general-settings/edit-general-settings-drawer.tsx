@@ -10,6 +10,7 @@ import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
 import { replaceCachedDatabase } from "./database-cache";
 import { formatItemTag, parsePositiveInt, parseWholePositive } from "./item-numbering";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 interface FormState {
   name: string;
@@ -47,14 +48,12 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
   // Reset in the commit that opens the drawer, so it can never wipe what is typed right after.
-  useLayoutEffect(() => {
-    if (!open) return;
+  // Only on opening; a replaced record is handled below.
+  useOnOpening(open, () => {
     setForm(formFrom(database));
     setError(null);
     setEdited(false);
-    // Only on opening; a replaced record is handled below.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open]);
+  });
   // Also in the commit: an effect left waiting would run after the next key press with the "not edited"
   // of its own render, and wipe what was just typed.
   useLayoutEffect(() => {

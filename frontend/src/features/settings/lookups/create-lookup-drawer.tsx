@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
@@ -9,6 +9,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
 import { referenceListKey, type LookupListApi, type LookupRecord } from "./lookup-api";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 export const MAX_LOOKUP_NAME = 100;
 
@@ -39,11 +40,10 @@ export function CreateLookupDrawer<R extends LookupRecord>({
   const [error, setError] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
-  useLayoutEffect(() => {
-    if (!open) return;
+  useOnOpening(open, () => {
     setName("");
     setError(null);
-  }, [open]);
+  });
 
   const create = useMutation({
     mutationFn: (trimmed: string) => api.create(databaseId, { name: trimmed }),

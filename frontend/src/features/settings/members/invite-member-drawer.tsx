@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { errorText, membersApi } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -9,6 +9,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
 import { inviteFlash, membersKey } from "./members-records";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 export interface InviteMemberDrawerProps {
   databaseId: number;
@@ -23,11 +24,10 @@ export function InviteMemberDrawer({ databaseId, open, onClose }: InviteMemberDr
   const [error, setError] = useState<string | null>(null);
   const emailRef = useRef<HTMLInputElement>(null);
   useFieldFocus(emailRef, open);
-  useLayoutEffect(() => {
-    if (!open) return;
+  useOnOpening(open, () => {
     setEmail("");
     setError(null);
-  }, [open]);
+  });
 
   const invite = useMutation({
     mutationFn: (address: string) => membersApi.invite(databaseId, address),

@@ -1,6 +1,6 @@
 // Create and edit drawers of the typed lists (owners, assignees, sources). Sources add their logo
 // through `extension`.
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { errorText } from "@/api/errors";
 import { Button } from "@/components/ui/button";
@@ -20,6 +20,7 @@ import {
   type TypedRecord,
 } from "./typed-config";
 import { TypedFields } from "./typed-fields";
+import { useOnOpening } from "@/lib/use-on-opening";
 
 /** Extra fields of a drawer's form and what they add to its write. */
 export interface DrawerExtension {
@@ -65,12 +66,11 @@ export function CreateTypedDrawer<R extends TypedRecord>({
   const [error, setError] = useState<string | null>(null);
   const nameRef = useRef<HTMLInputElement>(null);
   useFieldFocus(nameRef, open);
-  useLayoutEffect(() => {
-    if (!open) return;
+  useOnOpening(open, () => {
     setName("");
     setType("");
     setError(null);
-  }, [open]);
+  });
 
   const create = useMutation({
     mutationFn: (props: TypedProps) => api.create(databaseId, props),
