@@ -33,7 +33,7 @@ before(async () => {
 
 after(async () => {
   await session?.stop();
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 function waitForBridge() {

@@ -54,7 +54,7 @@ for (const { name, make, says } of cases) {
       assert.deepEqual(printing, { ok: false, type: "string", error: `${file} ${says}` });
     } finally {
       await session?.stop();
-      rmSync(home, { recursive: true, force: true });
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     }
   });
 }

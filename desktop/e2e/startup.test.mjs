@@ -40,7 +40,7 @@ test("without a display the app stops with the run error", async () => {
     assert.equal(code, 101);
     assert.match(stderr, /^error while running Trovena desktop app: failed to initialise GTK: cannot open the display$/m);
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
 
