@@ -28,6 +28,9 @@ export function isolatedAppEnv(home, extra = {}) {
     XDG_DATA_HOME: join(home, "data"),
     XDG_CACHE_HOME: join(home, "cache"),
     NO_AT_BRIDGE: "1",
+    // The web process may still be writing Mesa's shader cache into the temporary home after the app
+    // has ended, which then cannot be removed; a fresh home gains nothing from that cache anyway.
+    MESA_SHADER_CACHE_DISABLE: "true",
     ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
     ...extra,
   };
