@@ -87,8 +87,11 @@ describe("FetchIndicator", () => {
       let seen = false;
       for (let t = 0; t < ms + 50; t += 10) {
         await act(async () => vi.advanceTimersByTime(10));
-        if (indicator.hasAttribute("data-visible")) seen = true;
+        const visible = indicator.hasAttribute("data-visible");
+        if (visible) seen = true;
         if (t < 190) expect(indicator).not.toHaveAttribute("data-visible");
+        // A hidden spinner that still spins has the page drawn anew every frame.
+        expect(indicator.querySelector(".animate-spin") !== null).toBe(visible);
       }
       expect(seen).toBe(shown);
       expect(indicator).not.toHaveAttribute("data-visible");

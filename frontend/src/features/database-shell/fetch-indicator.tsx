@@ -31,7 +31,9 @@ export function FetchIndicator() {
         visible ? "opacity-100 transition-opacity duration-150" : "opacity-0",
       )}
     >
-      <LoaderCircle aria-hidden="true" className="size-4 animate-spin" />
+      {/* Only while shown: a spinning icon, even a transparent one, has the browser draw a new frame
+          sixty times a second, which without a GPU keeps several cores busy on an idle page. */}
+      {visible ? <LoaderCircle aria-hidden="true" className="size-4 animate-spin" /> : null}
     </div>
   );
 }
