@@ -309,7 +309,8 @@ async function website() {
 }
 
 async function desktop() {
-  const { Session, isolatedAppEnv, until } = await import(join(root, "desktop/e2e/webdriver.mjs"));
+  const { Session, isolatedAppEnv, until, keepShaderCacheForBenchmarks } = await import(join(root, "desktop/e2e/webdriver.mjs"));
+  keepShaderCacheForBenchmarks();
   if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
   if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (see the usage above)`);
   const home = mkdtempSync(join(tmpdir(), "trovena-bench-first-screen-app-"));

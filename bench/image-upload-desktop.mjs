@@ -9,19 +9,20 @@
 // --without-drawer-blur turns the drawer backdrop's blur off: without a GPU the web process composites
 // it in software (Skia over llvmpipe), and under Xvfb here an idle page with the drawer open then gets
 // one or two frames a second, which hides the upload's own gaps.
-// The app: --app, else $TROVENA_APP, else build/release's. Each run starts with an empty home, so Mesa's
-// shader cache is cold and llvmpipe compiles shaders on the web process's main thread during the
-// first upload (seconds of CPU here); MESA_SHADER_CACHE_DIR=<a kept folder> and one series before the
-// measured ones keep that out of the figures.
+// The app: --app, else $TROVENA_APP, else build/release's. Each run starts with an empty home, but
+// Mesa's shader cache is kept between runs (see keepShaderCacheForBenchmarks): on the very first
+// series llvmpipe still compiles shaders on the web process's main thread (seconds of CPU here), so
+// one series before the measured ones keeps that out of the figures.
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
-import { Session, until, xdotool, isolatedAppEnv } from "../desktop/e2e/webdriver.mjs";
+import { Session, until, xdotool, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 import { idleFrameGap, median, pngOfSize, report, watchUpload } from "./upload-bench-common.mjs";
 
 const root = resolve(import.meta.dirname, "..");
+keepShaderCacheForBenchmarks();
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },

@@ -5,11 +5,12 @@
 // A benchmark, not a test: it prints figures and never fails on them. Needs a display and a build:
 //   TROVENA_APP=build/rel/desktop/host/trovena scripts/with-test-services node bench/items-list-desktop.mjs [--pages N]
 import { parseArgs } from "node:util";
-import { until } from "../desktop/e2e/webdriver.mjs";
+import { keepShaderCacheForBenchmarks, until } from "../desktop/e2e/webdriver.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "../desktop/e2e/signed-in-app.mjs";
 import { report } from "./upload-bench-common.mjs";
 
 const { values } = parseArgs({ options: { pages: { type: "string", default: "12" } } });
+keepShaderCacheForBenchmarks();
 const pages = Number(values.pages);
 
 const fixture = await startSignedOutApp({ name: "items-bench", seed: "large", env: { TZ: "UTC" } });

@@ -8,9 +8,10 @@ import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:f
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs, promisify } from "node:util";
-import { Session, until, isolatedAppEnv } from "../desktop/e2e/webdriver.mjs";
+import { Session, until, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 
 const root = resolve(import.meta.dirname, "..");
+keepShaderCacheForBenchmarks();
 const { values } = parseArgs({
   options: {
     prints: { type: "string", default: "10" },

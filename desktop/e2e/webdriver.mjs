@@ -1,6 +1,7 @@
 // A small WebDriver client over HTTP for WebKitWebDriver, and the start and stop of the app under it.
 import { spawn, execFile } from "node:child_process";
 import { join } from "node:path";
+import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { promisify } from "node:util";
 
@@ -30,10 +31,19 @@ export function isolatedAppEnv(home, extra = {}) {
     NO_AT_BRIDGE: "1",
     // The web process may still be writing Mesa's shader cache into the temporary home after the app
     // has ended, which then cannot be removed; a fresh home gains nothing from that cache anyway.
-    MESA_SHADER_CACHE_DISABLE: "true",
+    // A run that names a kept folder in MESA_SHADER_CACHE_DIR (the benchmarks, which should not pay
+    // llvmpipe's shader compiles a user pays once) keeps the cache there, outside the home.
+    ...(process.env.MESA_SHADER_CACHE_DIR ? {} : { MESA_SHADER_CACHE_DISABLE: "true" }),
     ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
     ...extra,
   };
+}
+
+// The benchmarks measure what a user sees after the first start: llvmpipe's shader compiles go to a
+// cache folder kept between runs (as a user's is), unless MESA_SHADER_CACHE_DIR names another.
+export function keepShaderCacheForBenchmarks() {
+  process.env.MESA_SHADER_CACHE_DIR ||= join(tmpdir(), "trovena-bench-shader-cache");
+  return process.env.MESA_SHADER_CACHE_DIR;
 }
 
 export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
