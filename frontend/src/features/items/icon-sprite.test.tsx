@@ -15,7 +15,7 @@ describe("list icons", () => {
   // An icon whose shapes cannot be read would be an empty box: every icon the lists draw has some.
   it.each([
     ...[CircleDot, Fingerprint, MapPin, PackageCheck, ShieldAlert, User, UserRound, Building2].map((icon) => [icon.displayName, icon] as const),
-    ...["book", "vinyl_record", "watch", "nowhere"].map((id) => [id, categoryIcon({ id, name: id })] as const),
+    ...["book", "vinyl_record", "watch", "nowhere"].map((id) => [id, categoryIcon({ id })] as const),
   ])("%s has shapes", (_name, icon) => {
     expect(iconSvg(icon)).toMatch(/<(path|circle|rect|line|polyline|polygon|ellipse) /);
   });

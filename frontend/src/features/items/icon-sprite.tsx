@@ -8,7 +8,8 @@ import { cn } from "@/lib/utils";
 // symbol, and on a page of a hundred rows styling those trees cost more than the rows themselves.
 const classes = new Map<LucideIcon, string>();
 
-function iconClass(icon: LucideIcon): string {
+/** The class that gives an element (or its ::before, through `--list-icon`) the icon's outline. */
+export function iconClass(icon: LucideIcon): string {
   let name = classes.get(icon);
   if (name === undefined) {
     name = `item-list-icon-${classes.size}`;

@@ -7,7 +7,7 @@ import { Card } from "@/components/ui/card";
 import { LightCheckbox } from "@/components/ui/light-checkbox";
 import { assigneeTypeIcon } from "@/lib/reference-types";
 import { cn } from "@/lib/utils";
-import { IconSprite, spriteIcon, uniqueIcons } from "./icon-sprite";
+import { IconSprite, iconClass, spriteIcon, uniqueIcons } from "./icon-sprite";
 import { useItemLinks, type ItemLinks } from "./item-links";
 import { visibleSelection, type ItemListViewProps } from "./list-view-props";
 import { useFocusRestore, useListKeys } from "./use-list-behaviour";
@@ -31,16 +31,17 @@ const LINK =
 const THUMB =
   "flex size-10 shrink-0 items-center justify-center overflow-hidden rounded-md border bg-muted text-muted-foreground";
 const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }));
-const FACT = "hidden min-w-0 items-center gap-1.5 text-sm text-muted-foreground sm:flex";
-const FACT_ICON = "size-3.5 shrink-0 opacity-70";
+// A fact is one element, its icon drawn before the text: a page has five hundred of them, and
+// each element more costs WebKit's style and layout pass a noticeable share of the page change.
+const FACT = cn(
+  "hidden min-w-0 truncate text-sm sm:block",
+  "before:mr-1.5 before:inline-block before:size-3.5 before:bg-current before:align-[-0.15em] before:text-muted-foreground before:opacity-70 before:content-[''] before:[mask:var(--list-icon)_center/contain_no-repeat]",
+);
+const FACT_WITH_TEXT = `${FACT} text-foreground`;
+const FACT_EMPTY = `${FACT} text-muted-foreground`;
 
 function fact(icon: LucideIcon, text: string | undefined) {
-  return (
-    <span className={FACT}>
-      {spriteIcon(icon, FACT_ICON)}
-      <span className={text ? "truncate text-foreground" : "truncate"}>{text || "—"}</span>
-    </span>
-  );
+  return <span className={`${text ? FACT_WITH_TEXT : FACT_EMPTY} ${iconClass(icon)}`}>{text || "—"}</span>;
 }
 
 /** The item's thumbnail, else its category's icon. */
