@@ -14,11 +14,12 @@
 // series llvmpipe still compiles shaders on the web process's main thread (seconds of CPU here), so
 // one series before the measured ones keeps that out of the figures.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { Session, until, xdotool, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
+import { comm, descendants, threadCpu } from "./proc.mjs";
 import { idleFrameGap, median, pngOfSize, report, watchUpload } from "./upload-bench-common.mjs";
 
 const root = resolve(import.meta.dirname, "..");
@@ -70,42 +71,12 @@ if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
 `;
 }
 
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const out = [];
-  const walk = (p) => {
-    for (const c of children.get(p) ?? []) {
-      out.push(c);
-      walk(c);
-    }
-  };
-  walk(pid);
-  return out;
-}
-
-const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 /** VmRSS and VmHWM of a process in MiB. */
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
   const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)[1]);
   return { rss: kib("VmRSS") / 1024, hwm: kib("VmHWM") / 1024 };
 }
-/** CPU time (user + system) of a process's main thread in ms. */
-function mainThreadCpu(pid) {
-  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return ((Number(fields[11]) + Number(fields[12])) * 1000) / TICKS;
-}
-const TICKS = 100; // USER_HZ on Linux
 // Writing 5 to clear_refs resets the peak resident size, so VmHWM afterwards is the upload's own peak.
 const resetPeak = (pid) => writeFileSync(`/proc/${pid}/clear_refs`, "5");
 
@@ -146,7 +117,7 @@ try {
   if (values["without-drawer-blur"]) {
     console.log("(drawer backdrop blur turned off for this run)");
     await session.execute(`const style = document.createElement("style");
-      style.textContent = "[data-slot=drawer-backdrop] { backdrop-filter: none !important; }";
+      style.textContent = "[data-slot=drawer-backdrop-blur] { backdrop-filter: none !important; }";
       document.head.append(style);`);
   }
 
@@ -162,13 +133,13 @@ try {
     const before = { host: memory(pid).rss, web: memory(web[0]).rss };
     resetPeak(pid);
     resetPeak(web[0]);
-    const cpuBefore = { host: mainThreadCpu(pid), web: mainThreadCpu(web[0]) };
+    const cpuBefore = { host: threadCpu(pid), web: threadCpu(web[0]) };
     const input = await find("//input[@id='item-images-upload']", "the file input");
     await session.command("POST", `/element/${elementId(input)}/value`, { text: file });
     const result = await session.executeAsync("window.__upload.then(arguments[arguments.length - 1]);");
     if (!result.text.includes("Make primary")) throw new Error(`upload failed: ${result.text}`);
-    const hostCpu = mainThreadCpu(pid) - cpuBefore.host;
-    const webCpu = mainThreadCpu(web[0]) - cpuBefore.web;
+    const hostCpu = threadCpu(pid) - cpuBefore.host;
+    const webCpu = threadCpu(web[0]) - cpuBefore.web;
     const host = memory(pid).hwm - before.host;
     const webGrowth = memory(web[0]).hwm - before.web;
     console.log(`run ${run + 1}: ${result.ms.toFixed(0)} ms, gap ${result.gap.toFixed(0)} ms (idle ${idle.toFixed(0)} ms), host +${host.toFixed(1)} MiB, web process +${webGrowth.toFixed(1)} MiB, main threads' CPU host ${hostCpu.toFixed(0)} ms, web ${webCpu.toFixed(0)} ms`);
