@@ -5,8 +5,9 @@
 // A benchmark, not a test: it prints figures and never fails on them. Needs a display and a build:
 //   TROVENA_APP=build/rel/desktop/host/trovena scripts/with-test-services node bench/idle-cpu-desktop.mjs [--rounds N]
 import { parseArgs } from "node:util";
-import { keepShaderCacheForBenchmarks, until } from "../desktop/e2e/webdriver.mjs";
-import { pageOf, startSignedOutApp, stopApp } from "../desktop/e2e/signed-in-app.mjs";
+import { keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
+import { stopApp } from "../desktop/e2e/signed-in-app.mjs";
+import { startOnItemsTable } from "./desktop-items-page.mjs";
 import { cpuByThreadKind, comm, descendants } from "./proc.mjs";
 import { median } from "./upload-bench-common.mjs";
 
@@ -15,19 +16,8 @@ keepShaderCacheForBenchmarks();
 const ROUND_MS = 5000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const fixture = await startSignedOutApp({ name: "idle-bench", seed: "large", env: { TZ: "UTC" } });
+const { fixture, session } = await startOnItemsTable("idle-bench");
 try {
-  const { session } = fixture;
-  const page = pageOf(session);
-  await page.signIn();
-  const shell = await page.openDatabase("Ada's archive");
-  const archive = Number(shell.split("/").pop());
-  await session.execute(
-    "sessionStorage.setItem(arguments[0], JSON.stringify({ searchText: '', filters: [], sort: 'created_at_desc', page: 1, perPage: 100, selectedFilterId: 'all', viewMode: 'table' }));",
-    `trovena:items-state:${archive}`,
-  );
-  await page.clickLink(`${shell}/items`, "the items page");
-  await until(async () => /Showing 1-100 of 5000/.test(await session.execute("return document.body.innerText")), { what: "the first page", timeout: 30000 });
   const web = descendants(Number(await session.appPid())).filter((p) => comm(p).startsWith("WebKitWebProces"));
   if (web.length !== 1) throw new Error(`expected one web process, found ${web.length}`);
   // Images arriving, the pointer's hover and scroll bars fading out all draw for a while after load.

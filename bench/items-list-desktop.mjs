@@ -6,28 +6,16 @@
 //   TROVENA_APP=build/rel/desktop/host/trovena scripts/with-test-services node bench/items-list-desktop.mjs [--pages N]
 import { parseArgs } from "node:util";
 import { keepShaderCacheForBenchmarks, until } from "../desktop/e2e/webdriver.mjs";
-import { pageOf, startSignedOutApp, stopApp } from "../desktop/e2e/signed-in-app.mjs";
+import { stopApp } from "../desktop/e2e/signed-in-app.mjs";
+import { startOnItemsTable } from "./desktop-items-page.mjs";
 import { report } from "./upload-bench-common.mjs";
 
 const { values } = parseArgs({ options: { pages: { type: "string", default: "12" } } });
 keepShaderCacheForBenchmarks();
 const pages = Number(values.pages);
 
-const fixture = await startSignedOutApp({ name: "items-bench", seed: "large", env: { TZ: "UTC" } });
+const { fixture, session, page, showing } = await startOnItemsTable("items-bench");
 try {
-  const { session } = fixture;
-  const page = pageOf(session);
-  await page.signIn();
-  const shell = await page.openDatabase("Ada's archive");
-  const archive = Number(shell.split("/").pop());
-  await session.execute(
-    "sessionStorage.setItem(arguments[0], JSON.stringify({ searchText: '', filters: [], sort: 'created_at_desc', page: 1, perPage: 100, selectedFilterId: 'all', viewMode: 'table' }));",
-    `trovena:items-state:${archive}`,
-  );
-  await page.clickLink(`${shell}/items`, "the items page");
-  const showing = () => session.execute("return document.body.innerText.match(/Showing \\d+-\\d+ of 5000/)?.[0] ?? null;");
-  await until(async () => (await showing()) === "Showing 1-100 of 5000", { what: "the first page", timeout: 30000 });
-
   const times = [];
   for (let p = 2; p < 2 + pages; p++) {
     await session.execute("performance.clearMarks();");
