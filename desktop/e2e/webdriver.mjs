@@ -18,7 +18,6 @@ async function freePort() {
   });
 }
 
-// Polls `probe` until it returns a value other than undefined/false; bounded in time.
 // The environment of an app under test: its own home and XDG folders below `home`, so nothing of
 // the machine's own configuration, log or keyring folders is read or written.
 export function isolatedAppEnv(home, extra = {}) {
@@ -46,6 +45,7 @@ export function keepShaderCacheForBenchmarks() {
   return process.env.MESA_SHADER_CACHE_DIR;
 }
 
+// Polls `probe` until it returns a value other than undefined/false; bounded in time.
 export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
