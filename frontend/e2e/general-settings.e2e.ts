@@ -33,6 +33,22 @@ describe("database settings on the website", () => {
     expect(await page.getByTestId("next-item-tag").textContent()).toBe("WS-002");
   });
 
+  it("keeps the focus in a field the user moved to right after opening, while the drawer still slides in", async () => {
+    await page.getByRole("button", { name: "Edit settings" }).click();
+    // The first field has the focus from the first frame; Tab at once, as a quick user does.
+    await page.waitForFunction(() => document.activeElement?.id === "database-name", null, { polling: "raf" });
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("item-number-prefix");
+    // Slow enough to straddle the drawer's second, delayed try at focusing its first field.
+    await page.keyboard.type("ZZ", { delay: 150 });
+    // Tab selects the field's text, so the keys replace it.
+    expect(await page.getByLabel("Prefix").inputValue()).toBe("ZZ");
+    expect(await page.getByLabel("Database name").inputValue()).toBe("Ben's workshop");
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe("item-number-prefix");
+    await page.keyboard.press("Escape");
+    await drawer().waitFor({ state: "detached" });
+  });
+
   it("previews the tag while typing, refuses 1e3 and keeps the drawer open", async () => {
     await page.getByRole("button", { name: "Edit settings" }).click();
     await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("database-name");

@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "react";
+import { focusTakenInside } from "@/lib/focus-taken";
 
 const SECOND_TRY_MS = 220;
 
@@ -20,7 +21,8 @@ export function firstFocusableField(form: HTMLElement): HTMLElement | null {
 
 /**
  * Focuses the form's first field each time the drawer opens: at the next frame, and again once the
- * slide-in has settled (the drawer moves focus to its panel while it opens).
+ * slide-in has settled (the drawer moves focus to its panel while it opens), unless the user has
+ * moved the focus to another place in the form by then.
  */
 export function useDrawerAutofocus<T extends HTMLElement = HTMLFormElement>(open: boolean) {
   const ref = useRef<T>(null);
@@ -31,7 +33,10 @@ export function useDrawerAutofocus<T extends HTMLElement = HTMLFormElement>(open
       if (form) firstFocusableField(form)?.focus({ preventScroll: true });
     };
     const frame = requestAnimationFrame(focus);
-    const timer = setTimeout(focus, SECOND_TRY_MS);
+    const timer = setTimeout(() => {
+      const form = ref.current;
+      if (!focusTakenInside(form, form && firstFocusableField(form))) focus();
+    }, SECOND_TRY_MS);
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
