@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from "react";
-import { focusTakenInside } from "@/lib/focus-taken";
+import { focusFieldOnOpening } from "@/lib/drawer-field-focus";
 
 /**
  * A drawer's first field takes the focus on the next frame and again once the slide has ended,
@@ -8,15 +8,9 @@ import { focusTakenInside } from "@/lib/focus-taken";
 export function useFieldFocus(ref: RefObject<HTMLElement | null>, active: boolean): void {
   useEffect(() => {
     if (!active) return;
-    const focus = () => ref.current?.focus({ preventScroll: true });
-    const frame = requestAnimationFrame(focus);
-    const timer = setTimeout(() => {
-      const field = ref.current;
-      if (!focusTakenInside(field?.closest("form") ?? null, field)) focus();
-    }, 220);
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return focusFieldOnOpening(
+      () => ref.current,
+      () => ref.current?.closest("form") ?? null,
+    );
   }, [ref, active]);
 }

@@ -1,7 +1,5 @@
 import { useEffect, useRef } from "react";
-import { focusTakenInside } from "@/lib/focus-taken";
-
-const SECOND_TRY_MS = 220;
+import { focusFieldOnOpening } from "@/lib/drawer-field-focus";
 
 function isVisible(element: HTMLElement): boolean {
   if (element.closest("[hidden], [aria-hidden='true']") !== null) return false;
@@ -28,19 +26,10 @@ export function useDrawerAutofocus<T extends HTMLElement = HTMLFormElement>(open
   const ref = useRef<T>(null);
   useEffect(() => {
     if (!open) return;
-    const focus = () => {
-      const form = ref.current;
-      if (form) firstFocusableField(form)?.focus({ preventScroll: true });
-    };
-    const frame = requestAnimationFrame(focus);
-    const timer = setTimeout(() => {
-      const form = ref.current;
-      if (!focusTakenInside(form, form && firstFocusableField(form))) focus();
-    }, SECOND_TRY_MS);
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return focusFieldOnOpening(
+      () => (ref.current ? firstFocusableField(ref.current) : null),
+      () => ref.current,
+    );
   }, [open]);
   return ref;
 }
