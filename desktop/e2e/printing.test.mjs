@@ -9,7 +9,7 @@ import { dirname, join } from "node:path";
 import { promisify } from "node:util";
 
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
-import { until, xdotool } from "./webdriver.mjs";
+import { clickOnce, until, xdotool } from "./webdriver.mjs";
 
 const exec = promisify(execFile);
 const QUEUE = "Brother_QL-800";
@@ -42,10 +42,8 @@ after(async () => {
   await cups("lpadmin", "-x", QUEUE).catch(() => {});
 });
 
-// One click, never retried: a print button clicked twice would send two jobs.
-async function click(xpath, what) {
-  await session.command("POST", `/element/${idOf(await find(xpath, what))}/click`, {});
-}
+// One click, never repeated: a print button clicked twice would send two jobs.
+const click = (xpath, what) => clickOnce(session, find, xpath, what);
 
 async function openAccountMenu() {
   await click("//button[@aria-label='Account menu']", "the account menu");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { until, xdotool } from "./webdriver.mjs";
+import { clickOnce, until, xdotool } from "./webdriver.mjs";
 import { startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
 let fixture;
@@ -35,10 +35,7 @@ async function find(xpath, what = xpath) {
   );
 }
 
-async function click(xpath, what) {
-  const element = await find(xpath, what);
-  await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
-}
+const click = (xpath, what) => clickOnce(session, find, xpath, what);
 
 const button = (name) => `//button[normalize-space()=${JSON.stringify(name)}]`;
 const menuItem = (name) => `//*[@role='menuitem' and normalize-space()=${JSON.stringify(name)}]`;

@@ -45,6 +45,21 @@ export function keepShaderCacheForBenchmarks() {
   return process.env.MESA_SHADER_CACHE_DIR;
 }
 
+// One click on the element `find` gives for `xpath`, never repeated once the driver has dispatched
+// it (a print button clicked twice sends two jobs). An element replaced between the finding and the
+// click (a menu's stand-in trigger swapped for the real one) is found again: the driver refuses a
+// stale reference before it clicks anything.
+export async function clickOnce(session, find, xpath, what = xpath) {
+  for (let attempt = 1; ; attempt++) {
+    const element = await find(xpath, what);
+    try {
+      return await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+    } catch (error) {
+      if (attempt >= 5 || !String(error.message).includes("stale element reference")) throw error;
+    }
+  }
+}
+
 // Polls `probe` until it returns a value other than undefined/false; bounded in time.
 export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
