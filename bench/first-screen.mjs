@@ -19,6 +19,7 @@ import { createRequire } from "node:module";
 import { tmpdir, loadavg } from "node:os";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
 import { parseArgs } from "node:util";
+import { SHELL_READY, watcherScript } from "./ratios/first-screen-marks.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
@@ -88,49 +89,6 @@ async function serveBundle(dir) {
   });
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
   return { port: server.address().port, close: () => new Promise((r) => server.close(r)) };
-}
-
-// Records, in the page, when the shell first shows its data: the sidebar, the account menu naming
-// the database, and the page rendered in the main area (a heading, no page loader); read two frames later,
-// once that frame has been painted.
-const SHELL_READY = `(() => {
-  const main = document.querySelector("main[data-scroll-root]");
-  const menu = document.querySelector('button[aria-label="Account menu"]');
-  return document.querySelector("[data-slot=sidebar]") !== null && main !== null && main.querySelector("h1, h2") !== null &&
-    main.querySelector("[data-slot=page-loader]") === null && menu !== null && menu.textContent.includes(DATABASE_NAME);
-})()`;
-
-// The dashboard with the answers of its six requests painted: no spinner left in the main area.
-const DASHBOARD_READY = `(() => {
-  const main = document.querySelector("main[data-scroll-root]");
-  return main !== null && main.querySelector("[data-slot=spinner]") === null && main.querySelector('[aria-label="Database summary"]') !== null;
-})()`;
-
-// The page reports the moment on the console: anything the test driver evaluates in the page (its
-// injected helper script takes 30-100 ms of the main thread) would run inside the measured time.
-function watcherScript(databaseName) {
-  return `(() => {
-    const DATABASE_NAME = ${JSON.stringify(databaseName)};
-    const marks = { "first-screen": () => ${SHELL_READY}, "dashboard-data": () => ${SHELL_READY} && ${DASHBOARD_READY} };
-    // Checked once per frame that follows a change (not on every change, which would cost the page
-    // time of its own); the moment is taken at the start of the next frame, once that frame is painted.
-    let checking = false;
-    const check = () => {
-      checking = false;
-      for (const [name, ready] of Object.entries(marks)) {
-        if (!ready()) continue;
-        delete marks[name];
-        requestAnimationFrame(() => console.debug("bench-mark", name, performance.now()));
-      }
-      if (Object.keys(marks).length === 0) observer.disconnect();
-    };
-    const observer = new MutationObserver(() => {
-      if (checking) return;
-      checking = true;
-      requestAnimationFrame(check);
-    });
-    observer.observe(document, { childList: true, subtree: true, characterData: true });
-  })();`;
 }
 
 const cpuTimes = [];
