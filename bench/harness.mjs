@@ -2,7 +2,7 @@
 // served as the website's host serves it, Chromium, the website's sign-in, and the figures' summary
 // (median and range, the machine's load, alternating pairs of a measurement and its floor).
 // Not a benchmark itself.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -220,4 +220,27 @@ export async function databaseId(serviceUrl, token, name) {
 export function processCpuMs(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
   return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
+}
+
+/** The bare WebKitGTK window (startup_bare_window.c), compiled into build/bench when its source is newer. */
+export function bareWindow() {
+  const source = join(root, "bench/startup_bare_window.c");
+  const binary = join(root, "build/bench/startup_bare_window");
+  if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
+    execFileSync("mkdir", ["-p", join(root, "build/bench")]);
+    const flags = execFileSync("pkg-config", ["--cflags", "--libs", "webkit2gtk-4.1"], { encoding: "utf8" }).trim().split(/\s+/);
+    execFileSync("cc", ["-O2", "-o", binary, source, ...flags], { stdio: "inherit" });
+  }
+  return binary;
+}
+
+/**
+ * When a process started, in epoch ms (from /proc: its start in clock ticks since boot, and the
+ * machine's uptime read now), to within about 10 ms.
+ */
+export function processStartEpochMs(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  const startedAfterBoot = (Number(fields[19]) * 1000) / 100;
+  const uptime = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]) * 1000;
+  return Date.now() - uptime + startedAfterBoot;
 }

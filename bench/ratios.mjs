@@ -14,6 +14,8 @@ import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { describe, describeRatio, frontendDir, load, ratio, root } from "./harness.mjs";
+import { appFirstScreen } from "./ratios/app-first-screen.mjs";
+import { itemTableApp, itemTableChromium } from "./ratios/item-table.mjs";
 import { websiteFirstScreen } from "./ratios/website-first-screen.mjs";
 
 const { values } = parseArgs({
@@ -44,9 +46,31 @@ const show = (title, measured, floor, goal) => {
 };
 
 log(`ratios to the floor, ${pairs} alternating pairs each; load average before: ${load()}`);
-if (wanted("website")) {
-  const web = await websiteFirstScreen({ pairs, frontend, log });
-  show("1. website first screen, cold", web.app.cold, web.floor.cold, 1.5);
-  show("1. website first screen, warm", web.app.warm, web.floor.warm, 1.3);
+// The app's floor sends the requests the website's first screen sent: the same web UI decides them.
+let plan;
+if (wanted("website") || (desktop && wanted("app"))) {
+  const web = await websiteFirstScreen({ pairs: wanted("website") ? pairs : 0, frontend, log });
+  plan = web.plan;
+  if (wanted("website")) {
+    show("1. website first screen, cold", web.app.cold, web.floor.cold, 1.5);
+    show("1. website first screen, warm", web.app.warm, web.floor.warm, 1.3);
+  }
+}
+if (desktop && wanted("app")) {
+  log(`  load average: ${load()}`);
+  const app = await appFirstScreen({ pairs, app: values.app, plan, log });
+  show("2. app first screen, cold (launch)", app.app.cold, app.floor.cold, 1.5);
+  show("2. app first screen, warm (reload)", app.app.warm, app.floor.warm, 1.5);
+}
+if (wanted("items")) {
+  log(`  load average: ${load()}`);
+  const web = await itemTableChromium({ pairs, frontend });
+  show("3. item table, answer to 100 painted rows, Chromium", web.app, web.floor, 2);
+  if (desktop) {
+    log(`  load average: ${load()}`);
+    const inApp = await itemTableApp({ pairs, app: values.app });
+    show("3. item table, answer to 100 painted rows, app", inApp.app, inApp.floor, 2);
+  }
 }
 log(`load average after: ${load()}`);
+if (lines.length > 1) log(`summary:\n  ${lines.join("\n  ")}`);

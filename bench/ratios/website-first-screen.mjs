@@ -30,7 +30,10 @@ async function visit(context, path, mark, onRequest) {
   return ms;
 }
 
-/** { app: { cold, warm }, floor: { cold, warm } } lists of `pairs` figures each, in ms. */
+/**
+ * { app: { cold, warm }, floor: { cold, warm } } lists of `pairs` figures each, in ms, and `plan`,
+ * the floor's requests (floor-page.mjs).
+ */
 export async function websiteFirstScreen({ pairs, frontend, log = () => {} }) {
   let floorHtml = "";
   const routes = {
@@ -77,6 +80,7 @@ export async function websiteFirstScreen({ pairs, frontend, log = () => {} }) {
     };
     const runs = await alternate(pairs, coldAndWarm("/", "dashboard-data"), coldAndWarm(FLOOR_PATH, "floor-data"));
     return {
+      plan,
       app: { cold: pick(runs.measure, "cold"), warm: pick(runs.measure, "warm") },
       floor: { cold: pick(runs.floor, "cold"), warm: pick(runs.floor, "warm") },
     };
