@@ -10,6 +10,7 @@
 // with the load average before and after. A benchmark, not a test: it never fails on a figure.
 //   node bench/ratios.mjs [--pairs N] [--skip-desktop] [--only website|app|items]   (website only without a display)
 //   scripts/with-test-services node bench/ratios.mjs [--pairs N] [--app PATH]       (all three)
+//   add --trace for the app's navigation phases and loads on each start and reload
 import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
@@ -25,6 +26,8 @@ const { values } = parseArgs({
     frontend: { type: "string", default: frontendDir },
     "skip-desktop": { type: "boolean", default: false },
     only: { type: "string", multiple: true },
+    // Prints the app's navigation phases and loads of each start and reload.
+    trace: { type: "boolean", default: false },
   },
 });
 const pairs = Number(values.pairs);
@@ -58,7 +61,7 @@ if (wanted("website") || (desktop && wanted("app"))) {
 }
 if (desktop && wanted("app")) {
   log(`  load average: ${load()}`);
-  const app = await appFirstScreen({ pairs, app: values.app, plan, log });
+  const app = await appFirstScreen({ pairs, app: values.app, plan, log, trace: values.trace });
   show("2. app first screen, cold (launch)", app.app.cold, app.floor.cold, 1.5);
   show("2. app first screen, warm (reload)", app.app.warm, app.floor.warm, 1.5);
 }

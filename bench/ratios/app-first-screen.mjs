@@ -33,6 +33,16 @@ if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
 })();
 `;
 
+// The page's loads and its navigation's phases, for --trace.
+const timeline = (session) =>
+  session.execute(`
+    const nav = performance.getEntriesByType("navigation")[0];
+    const phases = nav ? "    navigation: fetch " + nav.fetchStart.toFixed(0) + ", response " + nav.responseEnd.toFixed(0) + ", DOM interactive " + nav.domInteractive.toFixed(0) + ", DOMContentLoaded " + nav.domContentLoadedEventEnd.toFixed(0) + ", load " + nav.loadEventEnd.toFixed(0) : "";
+    const loads = performance.getEntriesByType("resource").map((e) => "    " + e.startTime.toFixed(0).padStart(5) + "-" + e.responseEnd.toFixed(0).padStart(5) + " " + e.name.replace(/^[a-z]+:\\/\\/[^/]+/, ""));
+    const marks = "    marks: " + JSON.stringify(window.__benchMarks) + ", paint " + JSON.stringify(performance.getEntriesByType("paint").map((e) => [e.name, Math.round(e.startTime)]));
+    const calls = (window.__benchCalls ?? []).map((c) => "    " + (c.wrapped !== undefined ? "bridge wrapped at " + c.wrapped.toFixed(0) : c.start.toFixed(0).padStart(5) + "-" + (c.end ?? NaN).toFixed(0).padStart(5) + " " + c.name + " " + (c.path ?? "")));
+    return [phases, marks, ...loads, ...calls].join("\\n");`);
+
 /** A collector on loopback for the floor page's figures: `next()` resolves with the next post. */
 async function collector() {
   let waiting = null;
@@ -58,7 +68,7 @@ async function collector() {
  * floor's requests as the website's first screen sent them (its API origin is replaced by this
  * run's service).
  */
-export async function appFirstScreen({ pairs, app, plan, log = () => {} }) {
+export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace = false }) {
   keepShaderCacheForBenchmarks();
   const home = mkdtempSync(join(tmpdir(), "trovena-bench-ratio-app-"));
   const service = await startService({ data: join(home, "service"), testControl: true });
@@ -80,11 +90,25 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {} }) {
   const env = isolatedAppEnv(home, { BROWSER: browser });
 
   // The watcher goes into the page with the first poll; the moment is read from the page's clock.
+  // With --trace, the bridge's calls from the first poll on are timed too.
+  const wrapBridge = `if (${trace} && window.__TROVENA_SHELL__ && !window.__benchCalls) {
+      window.__benchCalls = [{ wrapped: performance.now() }];
+      const bridge = window.__TROVENA_SHELL__;
+      const invoke = bridge.invoke.bind(bridge);
+      bridge.invoke = (name, args) => {
+        const call = { name, path: args?.request?.path, start: performance.now() };
+        window.__benchCalls.push(call);
+        const answer = invoke(name, args);
+        answer.then(() => (call.end = performance.now()), () => (call.end = performance.now()));
+        return answer;
+      };
+    }`;
   const dashboardPainted = (session) =>
     until(
       () =>
         session.execute(
           `if (window.__benchLeft || !/^\\/databases\\/\\d+$/.test(location.pathname)) return false;
+           ${wrapBridge}
            ${watcherScript(DATABASE, { into: "window" })}
            const at = window.__benchMarks?.["dashboard-data"];
            return at === undefined ? false : { at, origin: performance.timeOrigin };`,
@@ -118,8 +142,10 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {} }) {
       try {
         const launched = processStartEpochMs(Number(await started.appPid()));
         const cold = await dashboardPainted(started);
+        if (trace) log(`  app cold: ${(cold.origin + cold.at - launched).toFixed(0)} ms from launch, ${cold.at.toFixed(0)} ms from navigation start\n${await timeline(started)}`);
         await started.execute("window.__benchLeft = true; location.href = '/';");
         const warm = await dashboardPainted(started);
+        if (trace) log(`  app warm: ${warm.at.toFixed(0)} ms from navigation start\n${await timeline(started)}`);
         return { cold: cold.origin + cold.at - launched, warm: warm.at };
       } finally {
         await started.stop();
