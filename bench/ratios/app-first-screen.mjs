@@ -40,8 +40,7 @@ const timeline = (session) =>
     const phases = nav ? "    navigation: fetch " + nav.fetchStart.toFixed(0) + ", response " + nav.responseEnd.toFixed(0) + ", DOM interactive " + nav.domInteractive.toFixed(0) + ", DOMContentLoaded " + nav.domContentLoadedEventEnd.toFixed(0) + ", load " + nav.loadEventEnd.toFixed(0) : "";
     const loads = performance.getEntriesByType("resource").map((e) => "    " + e.startTime.toFixed(0).padStart(5) + "-" + e.responseEnd.toFixed(0).padStart(5) + " " + e.name.replace(/^[a-z]+:\\/\\/[^/]+/, ""));
     const marks = "    marks: " + JSON.stringify(window.__benchMarks) + ", paint " + JSON.stringify(performance.getEntriesByType("paint").map((e) => [e.name, Math.round(e.startTime)]));
-    const calls = (window.__benchCalls ?? []).map((c) => "    " + (c.wrapped !== undefined ? "bridge wrapped at " + c.wrapped.toFixed(0) : c.start.toFixed(0).padStart(5) + "-" + (c.end ?? NaN).toFixed(0).padStart(5) + " " + c.name + " " + (c.path ?? "")));
-    return [phases, marks, ...loads, ...calls].join("\\n");`);
+    return [phases, marks, ...loads].join("\\n");`);
 
 /** A collector on loopback for the floor page's figures: `next()` resolves with the next post. */
 async function collector() {
@@ -90,25 +89,11 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
   const env = isolatedAppEnv(home, { BROWSER: browser });
 
   // The watcher goes into the page with the first poll; the moment is read from the page's clock.
-  // With --trace, the bridge's calls from the first poll on are timed too.
-  const wrapBridge = `if (${trace} && window.__TROVENA_SHELL__ && !window.__benchCalls) {
-      window.__benchCalls = [{ wrapped: performance.now() }];
-      const bridge = window.__TROVENA_SHELL__;
-      const invoke = bridge.invoke.bind(bridge);
-      bridge.invoke = (name, args) => {
-        const call = { name, path: args?.request?.path, start: performance.now() };
-        window.__benchCalls.push(call);
-        const answer = invoke(name, args);
-        answer.then(() => (call.end = performance.now()), () => (call.end = performance.now()));
-        return answer;
-      };
-    }`;
   const dashboardPainted = (session) =>
     until(
       () =>
         session.execute(
           `if (window.__benchLeft || !/^\\/databases\\/\\d+$/.test(location.pathname)) return false;
-           ${wrapBridge}
            ${watcherScript(DATABASE, { into: "window" })}
            const at = window.__benchMarks?.["dashboard-data"];
            return at === undefined ? false : { at, origin: performance.timeOrigin };`,
