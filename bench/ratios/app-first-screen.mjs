@@ -7,7 +7,7 @@
 // floor notes its own the same way. App and floor take turns, pair by pair.
 // Not a benchmark itself: bench/ratios.mjs runs it.
 import { spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -122,15 +122,31 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     await new Promise((r) => setTimeout(r, 2000));
     await session.stop();
 
+    // The host's request trace lines written since `from` (a length of its log), each with its time
+    // from the page's navigation start.
+    const hostLog = join(home, "data", "io.trovena.desktop", "logs", "desktop.log");
+    const logSize = () => (existsSync(hostLog) ? readFileSync(hostLog, "utf8").length : 0);
+    const hostTrace = (from, origin) =>
+      readFileSync(hostLog, "utf8")
+        .slice(from)
+        .split("\n")
+        .filter((line) => line.includes("[trace id="))
+        .map((line) => {
+          const at = Number(line.slice(0, line.indexOf(" "))) * 1000;
+          return `    host ${Number.isNaN(at) ? "?" : (at - origin).toFixed(0)} ${line.slice(line.indexOf("[trace"))}`;
+        })
+        .join("\n");
     const appRun = async () => {
+      const logFrom = logSize();
       const started = await Session.start({ app, env });
       try {
         const launched = processStartEpochMs(Number(await started.appPid()));
         const cold = await dashboardPainted(started);
-        if (trace) log(`  app cold: ${(cold.origin + cold.at - launched).toFixed(0)} ms from launch, ${cold.at.toFixed(0)} ms from navigation start\n${await timeline(started)}`);
+        if (trace) log(`  app cold: ${(cold.origin + cold.at - launched).toFixed(0)} ms from launch, ${cold.at.toFixed(0)} ms from navigation start\n${await timeline(started)}\n${hostTrace(logFrom, cold.origin)}`);
+        const warmFrom = logSize();
         await started.execute("window.__benchLeft = true; location.href = '/';");
         const warm = await dashboardPainted(started);
-        if (trace) log(`  app warm: ${warm.at.toFixed(0)} ms from navigation start\n${await timeline(started)}`);
+        if (trace) log(`  app warm: ${warm.at.toFixed(0)} ms from navigation start\n${await timeline(started)}\n${hostTrace(warmFrom, warm.origin)}`);
         return { cold: cold.origin + cold.at - launched, warm: warm.at };
       } finally {
         await started.stop();
