@@ -3,8 +3,8 @@
 // the bare WebKitGTK window of startup.mjs loading the floor page (floor-page.mjs) from disk, which
 // calls the same local service with a bearer token as the host does. Launch is the process's start
 // (from /proc, the same way for both). The app's moment is read over WebDriver: a watcher placed in
-// the page by the first poll notes it at the start of the frame after the one that showed it; the
-// floor notes its own the same way. App and floor take turns, pair by pair.
+// the page as soon as the driver reaches it notes it at the start of the frame after the one that
+// showed it, and a poll reads it later; the floor notes its own the same way. App and floor take turns, pair by pair.
 // Not a benchmark itself: bench/ratios.mjs runs it.
 import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -89,17 +89,22 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
   const env = isolatedAppEnv(home, { BROWSER: browser });
 
   // The watcher goes into the page with the first poll; the moment is read from the page's clock.
-  const dashboardPainted = (session) =>
-    until(
+  // Polled often until the watcher is in the page (the page's own clock then notes the moment), then
+  // seldom: every poll runs a script in the page, which would cost the page being measured.
+  const dashboardPainted = async (session) => {
+    await until(
+      () => session.execute(`if (window.__benchLeft || !document.documentElement) return false; ${watcherScript(DATABASE, { into: "window" })}; return true;`),
+      { interval: 10, timeout: 30000, what: "the new page" },
+    );
+    return until(
       () =>
         session.execute(
-          `if (window.__benchLeft || !/^\\/databases\\/\\d+$/.test(location.pathname)) return false;
-           ${watcherScript(DATABASE, { into: "window" })}
-           const at = window.__benchMarks?.["dashboard-data"];
-           return at === undefined ? false : { at, origin: performance.timeOrigin };`,
+          `const at = window.__benchMarks?.["dashboard-data"];
+           return at === undefined || !/^\\/databases\\/\\d+$/.test(location.pathname) ? false : { at, origin: performance.timeOrigin };`,
         ),
-      { interval: 10, timeout: 30000, what: "the dashboard with its data" },
+      { interval: 200, timeout: 30000, what: "the dashboard with its data" },
     );
+  };
 
   try {
     // Sign in once and open the database, so that the next starts land in it.
