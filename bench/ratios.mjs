@@ -10,7 +10,7 @@
 // with the load average before and after. A benchmark, not a test: it never fails on a figure.
 //   node bench/ratios.mjs [--pairs N] [--skip-desktop] [--only website|app|items]   (website only without a display)
 //   scripts/with-test-services node bench/ratios.mjs [--pairs N] [--app PATH]       (all three)
-//   add --trace for the app's navigation phases and loads on each start and reload
+//   add --trace for the app's navigation phases, paint entries and the host's request trace on each start and reload
 import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
@@ -26,7 +26,7 @@ const { values } = parseArgs({
     frontend: { type: "string", default: frontendDir },
     "skip-desktop": { type: "boolean", default: false },
     only: { type: "string", multiple: true },
-    // Prints the app's navigation phases and loads of each start and reload.
+    // Prints the app's navigation phases, paint entries and the host's request trace per start and reload.
     trace: { type: "boolean", default: false },
   },
 });
