@@ -8,73 +8,13 @@
 //      sizes, so a chunk loaded where it is not used shows.
 // A benchmark, not a test: it prints figures and never fails on them.
 //   node bench/dashboard-chunks.mjs [--runs N]
-import { spawn } from "node:child_process";
-import { createHash, randomBytes } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { basename, extname, join, normalize, resolve, sep } from "node:path";
+import { readFileSync } from "node:fs";
+import { basename, join } from "node:path";
 import { parseArgs } from "node:util";
 import { gzipSync } from "node:zlib";
+import { databaseId, desktopToken, launchChromium, median, signInWebsite, startWebsite } from "./harness.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const frontend = join(root, "frontend");
-const requireFrontend = createRequire(join(frontend, "package.json"));
-const { chromium } = requireFrontend("playwright-core");
-const { build } = await import(requireFrontend.resolve("vite"));
 const { values } = parseArgs({ options: { runs: { type: "string", default: "5" } } });
-
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-
-function serve(dir) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
-  const server = createServer((request, response) => {
-    const path = normalize(join(dir, decodeURIComponent(new URL(request.url, "http://x").pathname)));
-    let file = path.startsWith(dir + sep) ? path : join(dir, "index.html");
-    try {
-      if (!statSync(file).isFile()) file = join(dir, "index.html");
-    } catch {
-      file = join(dir, "index.html");
-    }
-    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
-}
-
-async function startService(website) {
-  const data = mkdtempSync(join(tmpdir(), "dashboard-chunks-service-"));
-  const args = [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "large", "--now", "2025-06-15", "--test-control", "--quiet", "--data", data, "--website-origin", website];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((ok, fail) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
-      if (match) ok(match[1]);
-    });
-    child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
-  });
-  return { url, stop: () => (child.kill("SIGTERM"), rmSync(data, { recursive: true, force: true })) };
-}
-
-const CONTROL = { "content-type": "application/json", "X-Trovena-Test-Control": "1" };
-
-async function archiveId(service) {
-  const verifier = randomBytes(32).toString("base64url");
-  const challenge = createHash("sha256").update(verifier).digest("base64url");
-  const signIn = await fetch(`${service}/__control/sign-in`, { method: "POST", headers: CONTROL, body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: challenge }) });
-  const { code } = await signIn.json();
-  const exchange = await fetch(`${service}/api/v1/auth/exchange`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ properties: { code, code_verifier: verifier } }) });
-  const headers = { authorization: `Bearer ${(await exchange.json()).access_token}` };
-  const databases = (await (await fetch(`${service}/api/v1/databases`, { headers })).json()).databases;
-  return databases.find((d) => d.name === "Ada's archive").id;
-}
 
 // Runs in the page before its scripts: every fetch call with its two markers.
 function recordFetches() {
@@ -105,14 +45,11 @@ function recordFetches() {
 
 const DASHBOARD_CALLS = [/\/stats$/, /\/loans\/active|\/active_loans|\/loans\b/, /\/tags$/, /\/items\/search$/];
 
-const outDir = mkdtempSync(join(tmpdir(), "dashboard-chunks-site-"));
-const site = await serve(outDir);
-const base = `http://localhost:${site.address().port}`;
-const service = await startService(base);
-process.env.DEFAULT_BACKEND_ORIGIN = service.url.replace("127.0.0.1", "localhost");
-await build({ root: frontend, mode: "production", logLevel: "error", build: { outDir, emptyOutDir: true } });
+const website = await startWebsite({ seed: "large", now: "2025-06-15", testControl: true, immutableAssets: false });
+const { base, service } = website;
+const outDir = website.dist;
 const gzipKiB = (name) => (gzipSync(readFileSync(join(outDir, "assets", name))).length / 1024).toFixed(1);
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking"] });
+const browser = await launchChromium();
 try {
   const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
   await context.addInitScript(recordFetches);
@@ -122,12 +59,8 @@ try {
     if (url.origin === base && url.pathname.endsWith(".js")) chunks.push(basename(url.pathname));
   });
   const page = await context.newPage();
-  await page.goto("/login");
-  await page.waitForURL((url) => url.pathname === "/start");
-  await page.getByLabel("Email address").fill("ada@example.test");
-  await page.getByRole("button", { name: "Continue" }).click();
-  await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
-  const archive = await archiveId(service.url);
+  await signInWebsite(page, base);
+  const archive = await databaseId(service.url, await desktopToken(service.url), "Ada's archive");
 
   // 1. The dashboard's requests, on cold loads.
   const spans = [];
@@ -189,7 +122,5 @@ try {
   await context.close();
 } finally {
   await browser.close();
-  service.stop();
-  site.close();
-  rmSync(outDir, { recursive: true, force: true });
+  await website.close();
 }

@@ -12,13 +12,12 @@
 // Desktop: cold is the first page of a freshly started app; warm is a reload in the running app.
 // The desktop figure is read by polling the page over WebDriver every 10 ms, so it is up to about
 // 10 ms late.
-import { spawn, execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { tmpdir, loadavg } from "node:os";
-import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
 import { parseArgs } from "node:util";
+import { describe, launchChromium, load, signInWebsite, startService, startWebsite } from "./harness.mjs";
+import { SHELL_READY, watcherScript } from "./ratios/first-screen-marks.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
@@ -37,100 +36,10 @@ const { values } = parseArgs({
 });
 const runs = Number(values.runs);
 const frontend = resolve(values.frontend);
-const { chromium } = createRequire(join(frontend, "package.json"))("playwright-core");
-const SERVICE_BIN = join(root, "local-service/bin/local-service.mjs");
 
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
-  const median = sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
-  return `median ${median.toFixed(0)} ms, range ${sorted[0].toFixed(0)}–${sorted.at(-1).toFixed(0)} ms (${sorted.map((s) => s.toFixed(0)).join(", ")})`;
-}
-
-async function startService(data, websiteOrigin) {
-  const args = [SERVICE_BIN, "--port", "0", "--seed", "test", "--quiet", "--data", data];
-  if (websiteOrigin) args.push("--website-origin", websiteOrigin);
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "pipe"] });
-  let output = "";
-  const url = await new Promise((resolveUrl, reject) => {
-    const onData = (chunk) => {
-      output += chunk;
-      const ready = /local-service: listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
-      if (ready) resolveUrl(ready[1]);
-    };
-    child.stdout.on("data", onData);
-    child.stderr.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`local-service exited with ${code}: ${output}`)));
-  });
-  return {
-    url,
-    stop: async () => {
-      if (child.exitCode !== null) return;
-      const exited = new Promise((r) => child.once("exit", r));
-      child.kill("SIGTERM");
-      await exited;
-    },
-  };
-}
-
-const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".css": "text/css; charset=utf-8", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
-
-/** The bundle as the website's host serves it: files as they are, the entry document for every other path. */
-async function serveBundle(dir) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? "/", "http://localhost").pathname);
-    const candidate = normalize(join(dir, path));
-    const inside = candidate.startsWith(dir + sep);
-    const file = inside && existsSync(candidate) && statSync(candidate).isFile() ? candidate : join(dir, "index.html");
-    const headers = { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "X-Content-Type-Options": "nosniff" };
-    if (path.startsWith("/assets/")) headers["Cache-Control"] = "public, max-age=31536000, immutable";
-    response.writeHead(200, headers);
-    response.end(readFileSync(file));
-  });
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return { port: server.address().port, close: () => new Promise((r) => server.close(r)) };
-}
-
-// Records, in the page, when the shell first shows its data: the sidebar, the account menu naming
-// the database, and the page rendered in the main area (a heading, no page loader); read two frames later,
-// once that frame has been painted.
-const SHELL_READY = `(() => {
-  const main = document.querySelector("main[data-scroll-root]");
-  const menu = document.querySelector('button[aria-label="Account menu"]');
-  return document.querySelector("[data-slot=sidebar]") !== null && main !== null && main.querySelector("h1, h2") !== null &&
-    main.querySelector("[data-slot=page-loader]") === null && menu !== null && menu.textContent.includes(DATABASE_NAME);
-})()`;
-
-// The dashboard with the answers of its six requests painted: no spinner left in the main area.
-const DASHBOARD_READY = `(() => {
-  const main = document.querySelector("main[data-scroll-root]");
-  return main !== null && main.querySelector("[data-slot=spinner]") === null && main.querySelector('[aria-label="Database summary"]') !== null;
-})()`;
-
-// The page reports the moment on the console: anything the test driver evaluates in the page (its
-// injected helper script takes 30-100 ms of the main thread) would run inside the measured time.
-function watcherScript(databaseName) {
-  return `(() => {
-    const DATABASE_NAME = ${JSON.stringify(databaseName)};
-    const marks = { "first-screen": () => ${SHELL_READY}, "dashboard-data": () => ${SHELL_READY} && ${DASHBOARD_READY} };
-    // Checked once per frame that follows a change (not on every change, which would cost the page
-    // time of its own); the moment is taken at the start of the next frame, once that frame is painted.
-    let checking = false;
-    const check = () => {
-      checking = false;
-      for (const [name, ready] of Object.entries(marks)) {
-        if (!ready()) continue;
-        delete marks[name];
-        requestAnimationFrame(() => console.debug("bench-mark", name, performance.now()));
-      }
-      if (Object.keys(marks).length === 0) observer.disconnect();
-    };
-    const observer = new MutationObserver(() => {
-      if (checking) return;
-      checking = true;
-      requestAnimationFrame(check);
-    });
-    observer.observe(document, { childList: true, subtree: true, characterData: true });
-  })();`;
+  return `${describe(samples)} (${sorted.map((s) => s.toFixed(0)).join(", ")})`;
 }
 
 const cpuTimes = [];
@@ -215,30 +124,14 @@ function mainThreadTimeline(trace, until) {
 }
 
 async function website() {
-  const work = mkdtempSync(join(tmpdir(), "trovena-bench-first-screen-"));
-  const dist = join(work, "dist");
-  const site = await serveBundle(dist);
-  const base = `http://localhost:${site.port}`;
-  const service = await startService(join(work, "service"), base);
-  const api = service.url.replace("127.0.0.1", "localhost");
+  const website = await startWebsite({ frontend });
+  const { base } = website;
   try {
-    execFileSync(process.execPath, [join(frontend, "node_modules/vite/bin/vite.js"), "build", "--outDir", dist, "--emptyOutDir", "--logLevel", "warn"], {
-      cwd: frontend,
-      env: { ...process.env, DEFAULT_BACKEND_ORIGIN: api },
-      stdio: ["ignore", "ignore", "inherit"],
-    });
-    const browser = await chromium.launch({
-      executablePath: "/usr/bin/chromium",
-      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update", "--no-first-run"],
-    });
+    const browser = await launchChromium({ frontend });
     // Sign in once as a visitor would, and open the database so that it is the remembered one.
     const first = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 } });
     const page = await first.newPage();
-    await page.goto("/login");
-    await page.waitForURL((url) => url.pathname === "/start");
-    await page.getByLabel("Email address").fill("ada@example.test");
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
+    await signInWebsite(page, base);
     const databaseName = "Ada's home";
     await page.getByRole("link", { name: /Ada's home/ }).click();
     await page.waitForURL(/\/databases\/\d+$/);
@@ -302,9 +195,7 @@ async function website() {
     await browser.close();
     return { cold, warm, coldDashboard, warmDashboard };
   } finally {
-    await service.stop();
-    await site.close();
-    rmSync(work, { recursive: true, force: true });
+    await website.close();
   }
 }
 
@@ -314,7 +205,7 @@ async function desktop() {
   if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
   if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (see the usage above)`);
   const home = mkdtempSync(join(tmpdir(), "trovena-bench-first-screen-app-"));
-  const service = await startService(join(home, "service"));
+  const service = await startService({ data: join(home, "service") });
   // The user's browser for the host's sign-in: submits the service's form for Ada.
   const browserScript = join(home, "browser.cjs");
   writeFileSync(
@@ -396,7 +287,6 @@ if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0)
   return { cold, warm };
 }
 
-const load = () => loadavg().map((l) => l.toFixed(2)).join(", ");
 console.log(`first screen of a returning user landing in the database shell, ${runs} runs each`);
 console.log(`load average before: ${load()}`);
 if (!values["skip-website"]) {

@@ -13,16 +13,15 @@
 // Mesa's shader cache is kept between runs (see keepShaderCacheForBenchmarks): on the very first
 // series llvmpipe still compiles shaders on the web process's main thread (seconds of CPU here), so
 // one series before the measured ones keeps that out of the figures.
-import { spawn } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { Session, until, xdotool, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 import { comm, descendants, threadCpu } from "./proc.mjs";
-import { idleFrameGap, median, pngOfSize, report, watchUpload } from "./upload-bench-common.mjs";
+import { median, report, root, startService } from "./harness.mjs";
+import { idleFrameGap, pngOfSize, watchUpload } from "./upload-bench-common.mjs";
 
-const root = resolve(import.meta.dirname, "..");
 keepShaderCacheForBenchmarks();
 const { values } = parseArgs({
   options: {
@@ -37,21 +36,6 @@ if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it
 const home = mkdtempSync(join(tmpdir(), "trovena-upload-bench-"));
 const opened = join(home, "opened.txt");
 writeFileSync(opened, "");
-
-async function startService() {
-  const args = [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "test", "--quiet", "--data", join(home, "service")];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((ok, fail) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
-      if (match) ok(match[1]);
-    });
-    child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
-  });
-  return { url, child };
-}
 
 // The user's browser for the sign-in: submits the service's sign-in form as Ada.
 function browserScript(serviceUrl) {
@@ -80,7 +64,7 @@ function memory(pid) {
 // Writing 5 to clear_refs resets the peak resident size, so VmHWM afterwards is the upload's own peak.
 const resetPeak = (pid) => writeFileSync(`/proc/${pid}/clear_refs`, "5");
 
-const service = await startService();
+const service = await startService({ data: join(home, "service") });
 const browser = join(home, "browser.cjs");
 writeFileSync(browser, browserScript(service.url));
 chmodSync(browser, 0o755);
@@ -165,7 +149,7 @@ try {
   report("web process main thread CPU time during the upload", figures.webCpu, "none stated");
 } finally {
   await session.stop();
-  service.child.kill("SIGTERM");
+  await service.stop();
   // The web process may still be writing its caches as it ends.
   await new Promise((r) => setTimeout(r, 500));
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });

@@ -13,74 +13,13 @@
 //   node bench/items-list.mjs [--searches N] [--pages N] [--without-drawer-blur]
 // --without-drawer-blur turns the drawer backdrop's blur off for the run: without a GPU, Chromium
 // blurs the whole blurred area again on every frame in which anything over it changes.
-import { spawn } from "node:child_process";
-import { createHash, randomBytes } from "node:crypto";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
 import { parseArgs } from "node:util";
+import { databaseId, desktopToken, launchChromium, processCpuMs as cpuMs, report, signInWebsite, startWebsite } from "./harness.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const frontend = join(root, "frontend");
-const requireFrontend = createRequire(join(frontend, "package.json"));
-const { chromium } = requireFrontend("playwright-core");
-const { build } = await import(requireFrontend.resolve("vite"));
 const { values } = parseArgs({
   options: { searches: { type: "string", default: "40" }, pages: { type: "string", default: "12" }, "without-drawer-blur": { type: "boolean", default: false } },
 });
-
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const report = (name, list, goal) =>
-  console.log(`${name}: median ${median(list).toFixed(1)} ms, range ${Math.min(...list).toFixed(1)}-${Math.max(...list).toFixed(1)} ms over ${list.length} (goal ${goal})`);
-
-function serve(dir) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
-  const server = createServer((request, response) => {
-    const path = normalize(join(dir, decodeURIComponent(new URL(request.url, "http://x").pathname)));
-    let file = path.startsWith(dir + sep) ? path : join(dir, "index.html");
-    try {
-      if (!statSync(file).isFile()) file = join(dir, "index.html");
-    } catch {
-      file = join(dir, "index.html");
-    }
-    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
-}
-
-async function startService(website) {
-  const data = mkdtempSync(join(tmpdir(), "items-bench-service-"));
-  const args = [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "large", "--now", "2025-06-15", "--test-control", "--quiet", "--data", data, "--website-origin", website];
-  const child = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
-  const url = await new Promise((ok, fail) => {
-    let text = "";
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      const match = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
-      if (match) ok(match[1]);
-    });
-    child.once("exit", (code) => fail(new Error(`local-service exited with ${code}`)));
-  });
-  return { url, pid: child.pid, stop: () => (child.kill("SIGTERM"), rmSync(data, { recursive: true, force: true })) };
-}
-
-const CONTROL = { "content-type": "application/json", "X-Trovena-Test-Control": "1" };
-
-async function desktopToken(service) {
-  const verifier = randomBytes(32).toString("base64url");
-  const challenge = createHash("sha256").update(verifier).digest("base64url");
-  const signIn = await fetch(`${service}/__control/sign-in`, { method: "POST", headers: CONTROL, body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: challenge }) });
-  const { code } = await signIn.json();
-  const exchange = await fetch(`${service}/api/v1/auth/exchange`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ properties: { code, code_verifier: verifier } }) });
-  return (await exchange.json()).access_token;
-}
+const reportMs = (name, list, goal) => report(name, list, goal, { digits: 1 });
 
 const FIVE_FILTERS = [
   { field: "location_id", operator: "is_not_empty" },
@@ -93,19 +32,12 @@ const FIVE_FILTERS = [
 const freshFilters = (i) =>
   FIVE_FILTERS.map((filter) => (filter.field === "created_at" ? { ...filter, value: `2023-01-${String(1 + (i % 28)).padStart(2, "0")}` } : filter));
 
-/** CPU milliseconds (user + system) a process has used, from /proc. */
-function cpuMs(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-  return ((Number(fields[11]) + Number(fields[12])) * 1000) / 100;
-}
-
 // The same query page after page (what the pager sends), or with `fresh` a different one each time
 // (the created_at bound moves a day), so nothing of the previous answer can be reused.
 async function serviceSearch(service, pid, fresh = false) {
   const token = await desktopToken(service);
   const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
-  const databases = (await (await fetch(`${service}/api/v1/databases`, { headers })).json()).databases;
-  const archive = databases.find((d) => d.name === "Ada's archive").id;
+  const archive = await databaseId(service, token, "Ada's archive");
   const times = [];
   let cpuStart = 0;
   for (let i = 0; i < Number(values.searches) + 3; i++) {
@@ -135,20 +67,16 @@ function pickerContext() {
 }
 
 async function main() {
-  const outDir = mkdtempSync(join(tmpdir(), "items-bench-site-"));
-  const site = await serve(outDir);
-  const base = `http://localhost:${site.address().port}`;
-  const service = await startService(base);
-  const api = service.url.replace("127.0.0.1", "localhost");
-  process.env.DEFAULT_BACKEND_ORIGIN = api;
-  await build({ root: frontend, mode: "production", logLevel: "error", build: { outDir, emptyOutDir: true } });
-  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking"] });
+  const website = await startWebsite({ seed: "large", now: "2025-06-15", testControl: true, immutableAssets: false });
+  const { base, service } = website;
+  const api = service.api;
+  const browser = await launchChromium();
   try {
     const { archive, times, cpuPerSearch } = await serviceSearch(service.url, service.pid);
-    report("1. service search, five filters over 5,000 items", times, "median <= 30 ms");
+    reportMs("1. service search, five filters over 5,000 items", times, "median <= 30 ms");
     console.log(`   service CPU time per search: ${cpuPerSearch.toFixed(1)} ms`);
     const fresh = await serviceSearch(service.url, service.pid, true);
-    report("   the same, a different query each time", fresh.times, "—");
+    reportMs("   the same, a different query each time", fresh.times, "—");
     console.log(`   service CPU time per search: ${fresh.cpuPerSearch.toFixed(1)} ms`);
 
     const context = await browser.newContext({ baseURL: base, viewport: { width: 1280, height: 860 }, locale: "en-US", timezoneId: "UTC" });
@@ -166,11 +94,7 @@ async function main() {
     const cdp = await context.newCDPSession(page);
     await cdp.send("Performance.enable");
     const taskMs = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value * 1000;
-    await page.goto("/login");
-    await page.waitForURL((url) => url.pathname === "/start");
-    await page.getByLabel("Email address").fill("ada@example.test");
-    await page.getByRole("button", { name: "Continue" }).click();
-    await page.waitForURL((url) => url.origin === base && url.pathname.startsWith("/databases"));
+    await signInWebsite(page, base);
     await page.evaluate((key) => sessionStorage.setItem(key, JSON.stringify({ searchText: "", filters: [], sort: "created_at_desc", page: 1, perPage: 100, selectedFilterId: "all", viewMode: "table" })), `trovena:items-state:${archive}`);
     await page.goto(`/databases/${archive}/items`);
     const pager = page.getByRole("navigation", { name: "Item list pages" });
@@ -194,8 +118,8 @@ async function main() {
       paint.push(ms);
       paintTasks.push((await taskMs()) - tasksBefore);
     }
-    report("2. search answer to painted 100-row table, Chromium", paint, "<= 50 ms");
-    report("   main-thread task time per page change (request, answer, render, paint)", paintTasks, "—");
+    reportMs("2. search answer to painted 100-row table, Chromium", paint, "<= 50 ms");
+    reportMs("   main-thread task time per page change (request, answer, render, paint)", paintTasks, "—");
 
     // 4. Back to a page fetched before: answered from the cache.
     let requests = 0;
@@ -243,14 +167,12 @@ async function main() {
     }
     await page.waitForTimeout(100);
     const keys = (await page.evaluate(() => window.__keyTimes)).slice(1);
-    report("3. field picker filtering, 26 + 200 options, per key", keys, "<= 16 ms");
-    report("   main-thread task time per key", keyTasks, "—");
+    reportMs("3. field picker filtering, 26 + 200 options, per key", keys, "<= 16 ms");
+    reportMs("   main-thread task time per key", keyTasks, "—");
     await context.close();
   } finally {
     await browser.close();
-    service.stop();
-    site.close();
-    rmSync(outDir, { recursive: true, force: true });
+    await website.close();
   }
 }
 

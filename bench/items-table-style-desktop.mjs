@@ -8,7 +8,7 @@ import { parseArgs } from "node:util";
 import { keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 import { stopApp } from "../desktop/e2e/signed-in-app.mjs";
 import { startOnItemsTable } from "./desktop-items-page.mjs";
-import { report } from "./upload-bench-common.mjs";
+import { report } from "./harness.mjs";
 
 const { values } = parseArgs({ options: { runs: { type: "string", default: "9" } } });
 keepShaderCacheForBenchmarks();

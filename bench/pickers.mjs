@@ -8,43 +8,14 @@
 // the machine stretches it less than the wall clock.
 // A benchmark, not a test: it prints figures and never fails on them.
 //   node bench/pickers.mjs [--runs N] [--options N]
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize, resolve, sep } from "node:path";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
+import { buildBundle, frontendDir as frontend, launchChromium, report, root, serveFolder } from "./harness.mjs";
 
-const root = resolve(import.meta.dirname, "..");
-const frontend = join(root, "frontend");
-const requireFrontend = createRequire(join(frontend, "package.json"));
-const { chromium } = requireFrontend("playwright-core");
-const { build } = await import(requireFrontend.resolve("vite"));
 const { values } = parseArgs({ options: { runs: { type: "string", default: "3" }, options: { type: "string", default: "2000" } } });
-
-const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const report = (name, list, goal) =>
-  console.log(`${name}: median ${median(list).toFixed(1)} ms, range ${Math.min(...list).toFixed(1)}-${Math.max(...list).toFixed(1)} ms over ${list.length} (goal ${goal})`);
-
-function serve(dir) {
-  const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2" };
-  const server = createServer((request, response) => {
-    const path = normalize(join(dir, decodeURIComponent(new URL(request.url, "http://x").pathname)));
-    let file = path.startsWith(dir + sep) ? path : join(dir, "index.html");
-    try {
-      if (!statSync(file).isFile()) file = join(dir, "index.html");
-    } catch {
-      file = join(dir, "index.html");
-    }
-    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(readFileSync(file));
-  });
-  return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok(server)));
-}
+const reportMs = (name, list, goal) => report(name, list, goal, { digits: 1 });
 
 // Keys typed into the focused field, then deleted again: the list narrows and widens.
 async function typeAndMeasure(page, cdp, text) {
@@ -69,18 +40,17 @@ async function typeAndMeasure(page, cdp, text) {
 }
 
 const outDir = mkdtempSync(join(tmpdir(), "pickers-bench-"));
-await build({
+await buildBundle({
+  outDir,
   configFile: join(frontend, "vite.config.ts"),
   root: join(root, "bench/picker-harness"),
   mode: "production",
-  logLevel: "error",
-  build: { outDir, emptyOutDir: true },
   // The harness sits outside the website's folder: its own imports of React come from there too.
   resolve: { alias: [{ find: /^(react|react-dom)(\/.*)?$/, replacement: `${join(frontend, "node_modules")}/$1$2` }] },
 });
-const site = await serve(outDir);
-const base = `http://127.0.0.1:${site.address().port}`;
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--headless", "--no-sandbox", "--disable-gpu"] });
+const site = await serveFolder(outDir, { immutableAssets: false });
+const base = `http://127.0.0.1:${site.port}`;
+const browser = await launchChromium();
 const figures = { entity: { keys: [], tasks: [] }, category: { keys: [], tasks: [] } };
 try {
   for (let run = 0; run < Number(values.runs); run++) {
@@ -101,10 +71,10 @@ try {
       await context.close();
     }
   }
-  report(`1. EntityPicker, ${values.options} options, key to paint`, figures.entity.keys, "<= 50 ms");
-  report("   main-thread task time per key", figures.entity.tasks, "—");
-  report("2. category grid filtering, key to paint", figures.category.keys, "<= 16 ms");
-  report("   main-thread task time per key", figures.category.tasks, "—");
+  reportMs(`1. EntityPicker, ${values.options} options, key to paint`, figures.entity.keys, "<= 50 ms");
+  reportMs("   main-thread task time per key", figures.entity.tasks, "—");
+  reportMs("2. category grid filtering, key to paint", figures.category.keys, "<= 16 ms");
+  reportMs("   main-thread task time per key", figures.category.tasks, "—");
 } finally {
   await browser.close();
   site.close();

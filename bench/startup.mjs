@@ -2,12 +2,13 @@
 // host and its web process, and of every process of the app), of the app against a bare WebKitGTK
 // window that loads the same bundle from disk. Runs inside scripts/with-test-services for a display:
 //   scripts/with-test-services node bench/startup.mjs [--runs N] [--app PATH] [--dist DIR]
-import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { comm, descendants } from "./proc.mjs";
+import { bareWindow, median } from "./harness.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
@@ -22,17 +23,6 @@ const runs = Number(values.runs);
 const idleMs = Number(values.idle);
 if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
 if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
-
-function bareWindow() {
-  const source = join(root, "bench/startup_bare_window.c");
-  const binary = join(root, "build/bench/startup_bare_window");
-  if (!existsSync(binary) || statSync(binary).mtimeMs < statSync(source).mtimeMs) {
-    execFileSync("mkdir", ["-p", join(root, "build/bench")]);
-    const flags = execFileSync("pkg-config", ["--cflags", "--libs", "webkit2gtk-4.1"], { encoding: "utf8" }).trim().split(/\s+/);
-    execFileSync("cc", ["-O2", "-o", binary, source, ...flags], { stdio: "inherit" });
-  }
-  return binary;
-}
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -82,11 +72,6 @@ async function measure(command, args) {
   rmSync(home, { recursive: true, force: true });
   return { firstPaintMs: painted - started, hostAndWebMiB: (host + webPss) / 1024, allMiB: all / 1024 };
 }
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const bare = bareWindow();
 const results = { app: [], bare: [] };

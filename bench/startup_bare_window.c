@@ -1,6 +1,8 @@
 // The floor for the start-up benchmark: a bare WebKitGTK window of the app's size that loads the same
 // web bundle from disk through a custom scheme (every path that names no file gets index.html), and
 // reports the page's first contentful paint exactly as the shell does (SHELL_FIRST_PAINT_FILE).
+// With --cross-origin the page may read answers of other origins without CORS (the floor page of
+// the first-screen ratio calls the local service as the host does, with no preflights).
 #include <webkit2/webkit2.h>
 
 #include <string.h>
@@ -78,10 +80,11 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    g_printerr("usage: %s DIST\n", argv[0]);
+    g_printerr("usage: %s DIST [--cross-origin]\n", argv[0]);
     return 2;
   }
   dist = argv[1];
+  gboolean cross_origin = argc > 2 && strcmp(argv[2], "--cross-origin") == 0;
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, "bench", on_request, NULL, NULL);
@@ -91,6 +94,9 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  if (cross_origin)
+    g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), "disable-web-security", TRUE,
+                 NULL);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -1,14 +1,6 @@
-// What the two image upload benchmarks share: the 20 MiB PNG, the watcher placed in the page, and the
-// figures' summary. Not a benchmark itself.
+// What the two image upload benchmarks share: the 20 MiB PNG and the watcher placed in the page.
+// Not a benchmark itself.
 import { png, pngChunk } from "../test-support/png.mjs";
-
-export const median = (list) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-export const report = (name, list, goal) =>
-  console.log(`${name}: median ${median(list).toFixed(0)} ms, range ${Math.min(...list).toFixed(0)}-${Math.max(...list).toFixed(0)} ms over ${list.length} (goal ${goal})`);
 
 /** A PNG of exactly `size` bytes: noise pixels (so nothing compresses) padded by a private chunk. */
 export function pngOfSize(size) {

@@ -48,6 +48,8 @@ export function firstScreenHtml(apiOrigin: string): Plugin {
     transformIndexHtml: {
       order: "post",
       handler(html, context) {
+        // Another page built with this configuration (a benchmark's harness) has nothing to fill.
+        if (!html.includes("__FIRST_SCREEN_SCRIPTS__")) return html;
         const bundle = context.bundle as Record<string, Chunk | Asset> | undefined;
         // The development server has no bundle: nothing to load ahead there.
         const scripts = bundle ? shellScripts(bundle).map((file) => base + file) : [];
