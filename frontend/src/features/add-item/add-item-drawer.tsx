@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState, type KeyboardEvent } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
 import { useNavigate } from "react-router";
 import { lookupsApi, type Category, type Database } from "@/api";
@@ -19,6 +19,7 @@ import { createProblem, initialForm, type AddItemForm } from "./form";
 import { IdentityStep } from "./identity-step";
 import { mergeMatch, mergeMiss, type LookupResult } from "./lookup-merge";
 import { WizardStepper } from "./wizard-stepper";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface AddItemDrawerProps {
   database: Database;
@@ -100,7 +101,7 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
   );
   const consumeInitialTerm = useCallback(() => setInitialTerm(null), []);
 
-  const create = useMutation({
+  const create = useGuardedMutation({
     mutationFn: () => createItemWithRelations(db, formRef.current, imageCreatePayload(uploads.state), progress.current),
     onSuccess: async (item) => {
       for (const key of createInvalidations(db)) void queryClient.invalidateQueries({ queryKey: key });
