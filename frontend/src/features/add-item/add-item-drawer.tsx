@@ -46,6 +46,8 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
   const [lookupTerm, setLookupTerm] = useState<string | null>(null);
   const [lookupResult, setLookupResult] = useState<LookupResult | null>(null);
   const lookupRunning = useRef(false);
+  // Counts the resets: a lookup answer that arrives after one belongs to a wizard that is gone.
+  const opening = useRef(0);
   // An item created by an earlier Create whose follow-up requests failed; a retry continues it.
   const progress = useRef(newProgress());
   const uploads = useImageUploads({ databaseId: db });
@@ -59,6 +61,9 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
   }, []);
 
   const reset = () => {
+    opening.current += 1;
+    lookupRunning.current = false;
+    setLookupTerm(null);
     setStep(1);
     setForm(initialForm());
     uploads.reset();
@@ -77,10 +82,13 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
       const category = formRef.current.category;
       if (term === "" || lookupRunning.current || !category || !isLookupCategory(category.id)) return;
       lookupRunning.current = true;
+      const current = opening.current;
+      const superseded = () => opening.current !== current;
       setLookupTerm(term);
       setLookupResult(null);
       try {
         const { match } = await lookupsApi.create(db, { term, category: category.id });
+        if (superseded()) return;
         if (match) {
           setForm((f) => mergeMatch(f, match, term, Date.now()));
           if (match.image) uploadsRef.current.addExternalImage(match.image.url, match.image.signed_id);
@@ -91,10 +99,13 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
           setLookupResult({ kind: "miss", movedToField: moved });
         }
       } catch (failure) {
+        if (superseded()) return;
         setLookupResult({ kind: "error", message: errorMessage(failure, "Couldn't look up that term.") });
       } finally {
-        lookupRunning.current = false;
-        setLookupTerm(null);
+        if (!superseded()) {
+          lookupRunning.current = false;
+          setLookupTerm(null);
+        }
       }
     },
     [db],
