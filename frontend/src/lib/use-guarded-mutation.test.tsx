@@ -1,3 +1,5 @@
+import { readdirSync, readFileSync } from "node:fs";
+import { join, relative } from "node:path";
 import { describe, expect, it, vi } from "vitest";
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
@@ -47,5 +49,17 @@ describe("useGuardedMutation", () => {
   it("hands out no unguarded start", () => {
     const { hook } = setUp();
     expect("mutateAsync" in hook.result.current).toBe(false);
+  });
+
+  it("is the only way the web UI starts a write of the query library", () => {
+    const root = join(__dirname, "..");
+    const sources = (dir: string): string[] =>
+      readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+        entry.isDirectory() ? sources(join(dir, entry.name)) : /\.tsx?$/.test(entry.name) && !/\.test\./.test(entry.name) ? [join(dir, entry.name)] : [],
+      );
+    const unguarded = sources(root)
+      .filter((file) => !file.endsWith("use-guarded-mutation.ts") && /\buseMutation\b/.test(readFileSync(file, "utf8")))
+      .map((file) => relative(root, file));
+    expect(unguarded).toEqual([]);
   });
 });
