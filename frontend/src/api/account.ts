@@ -1,3 +1,4 @@
+import { withList } from "./answers";
 import { apiRequest } from "./client";
 import type { Identity, Passkey, PasskeyChallenge, User } from "./records";
 
@@ -12,7 +13,7 @@ export const authApi = {
 };
 
 export const passkeysApi = {
-  list: () => apiRequest<{ passkeys: Passkey[] }>("/passkeys"),
+  list: () => apiRequest<{ passkeys: Passkey[] }>("/passkeys").then(withList("passkeys")),
   destroy: (id: number) => apiRequest(`/passkeys/${id}`, { method: "DELETE" }),
   registerStart: () => apiRequest<{ challenge: PasskeyChallenge }>("/passkeys/register/start", { method: "POST" }),
   registerComplete: (props: { name: string; challenge_token: string; credential: string }) =>
@@ -23,6 +24,6 @@ export const passkeysApi = {
 };
 
 export const identitiesApi = {
-  list: () => apiRequest<{ identities: Identity[] }>("/identities"),
+  list: () => apiRequest<{ identities: Identity[] }>("/identities").then(withList("identities")),
   destroy: (id: number) => apiRequest(`/identities/${id}`, { method: "DELETE" }),
 };

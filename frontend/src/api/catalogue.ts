@@ -1,3 +1,4 @@
+import { readSearchResult, withList } from "./answers";
 import { apiRequest, type EncodedJson } from "./client";
 import type {
   BulkChanges,
@@ -21,7 +22,7 @@ import type {
 const segment = (text: string) => encodeURIComponent(text);
 
 export const categoriesApi = {
-  list: () => apiRequest<{ categories: Category[] }>("/categories"),
+  list: () => apiRequest<{ categories: Category[] }>("/categories").then(withList("categories")),
 };
 
 export const fieldValuesApi = {
@@ -34,7 +35,7 @@ export const fieldValuesApi = {
 };
 
 export const tagsApi = {
-  list: (db: number) => apiRequest<{ tags: Tag[] }>(`/databases/${db}/tags`),
+  list: (db: number) => apiRequest<{ tags: Tag[] }>(`/databases/${db}/tags`).then(withList("tags")),
 };
 
 export const uploadsApi = {
@@ -52,7 +53,9 @@ export const uploadsApi = {
 export const itemsApi = {
   /** Members left out take the service's defaults. */
   search: (db: number, query: Partial<ItemSearchQuery>) =>
-    apiRequest<ItemSearchResult>(`/databases/${db}/items/search`, { method: "POST", body: { query } }),
+    apiRequest<unknown>(`/databases/${db}/items/search`, { method: "POST", body: { query } }).then(
+      (answer): ItemSearchResult => readSearchResult(answer, query),
+    ),
   searchContext: (db: number) => apiRequest<ItemSearchContext>(`/databases/${db}/items/search_context`),
   show: (itemId: number) => apiRequest<{ item: Item }>(`/items/${itemId}`),
   /** Sends no body. */
@@ -75,11 +78,12 @@ export const itemsApi = {
 };
 
 export const labelProfilesApi = {
-  listAll: () => apiRequest<{ label_profiles: LabelProfile[] }>("/label_profiles"),
+  listAll: () => apiRequest<{ label_profiles: LabelProfile[] }>("/label_profiles").then(withList("label_profiles")),
 };
 
 export const itemFiltersApi = {
-  list: (db: number) => apiRequest<{ item_filters: SavedItemFilter[] }>(`/databases/${db}/item_filters`),
+  list: (db: number) =>
+    apiRequest<{ item_filters: SavedItemFilter[] }>(`/databases/${db}/item_filters`).then(withList("item_filters")),
   create: (db: number, props: { name: string; definition: SavedItemFilterDefinition }) =>
     apiRequest<{ item_filter: SavedItemFilter }>(`/databases/${db}/item_filters`, {
       method: "POST",

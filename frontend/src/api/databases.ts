@@ -1,3 +1,4 @@
+import { withList } from "./answers";
 import { apiRequest } from "./client";
 import type { Database, ExportsAnswer, InvitationAnswer, MembersAnswer } from "./records";
 
@@ -10,7 +11,7 @@ export interface DatabaseProps {
 }
 
 export const databasesApi = {
-  list: () => apiRequest<{ databases: Database[] }>("/databases"),
+  list: () => apiRequest<{ databases: Database[] }>("/databases").then(withList("databases")),
   create: (name: string) =>
     apiRequest<{ database: Database }>("/databases", { method: "POST", body: { properties: { name } } }),
   update: (db: number, props: Partial<DatabaseProps>) =>
@@ -20,13 +21,14 @@ export const databasesApi = {
 };
 
 export const exportsApi = {
-  list: (db: number) => apiRequest<ExportsAnswer>(`/databases/${db}/exports`),
+  list: (db: number) => apiRequest<ExportsAnswer>(`/databases/${db}/exports`).then(withList("exports")),
   /** Sends no body; a refusal is the error `export_unavailable`. */
   create: (db: number) => apiRequest(`/databases/${db}/exports`, { method: "POST" }),
 };
 
 export const membersApi = {
-  list: (db: number) => apiRequest<MembersAnswer>(`/databases/${db}/members`),
+  list: (db: number) =>
+    apiRequest<MembersAnswer>(`/databases/${db}/members`).then(withList("members")).then(withList("invitations")),
   invite: (db: number, email: string) =>
     apiRequest<InvitationAnswer>(`/databases/${db}/invitations`, { method: "POST", body: { properties: { email } } }),
   remove: (membershipId: number) => apiRequest(`/memberships/${membershipId}`, { method: "DELETE" }),

@@ -1,4 +1,5 @@
 export * from "./account";
+export * from "./auth-origin";
 export * from "./catalogue";
 export * from "./client";
 export * from "./databases";

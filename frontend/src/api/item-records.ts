@@ -1,3 +1,4 @@
+import { withList } from "./answers";
 import { apiRequest } from "./client";
 import type { ActiveLoan, EntityRef } from "./records";
 
@@ -30,7 +31,7 @@ export interface IdentifierProps {
 }
 
 export const loansApi = {
-  listActive: (db: number) => apiRequest<{ loans: ActiveLoan[] }>(`/databases/${db}/loans/active`),
+  listActive: (db: number) => apiRequest<{ loans: ActiveLoan[] }>(`/databases/${db}/loans/active`).then(withList("loans")),
   create: (itemId: number, props: LoanProps) =>
     apiRequest(`/items/${itemId}/loans`, { method: "POST", body: { properties: props } }),
   /** Without properties the body is the empty object. */

@@ -3,8 +3,8 @@ import { resolve } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installShellBridge, removeShellBridge } from "@/test/shell-bridge";
 import { recordFetch } from "@/test/fetch-recorder";
+import { getAuthOrigin } from "./auth-origin";
 import {
-  getAuthOrigin,
   getBackendOrigin,
   normalizeBackendOrigin,
   resetBackendOrigin,

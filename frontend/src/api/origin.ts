@@ -1,4 +1,3 @@
-import { apiRequest } from "./client";
 import { DEFAULT_BACKEND_ORIGIN, LOCAL_BACKEND_PORT, LOCAL_FRONTEND_DEV_PORT } from "./settings";
 import { invokeShell, isDesktopRuntime } from "./shell";
 
@@ -43,8 +42,9 @@ export function normalizeBackendOrigin(input: string): string {
 // The origin store: one per page, nothing of it in browser storage.
 let cachedOrigin: string | null = null;
 let originLoad: Promise<string> | null = null;
-let cachedAuthOrigin: string | null = null;
-let authOriginLoad: Promise<string> | null = null;
+// Counts changes of the origin (and test resets), so that what was learnt from one origin is not
+// kept for another.
+let generation = 0;
 const listeners = new Set<(origin: string) => void>();
 
 async function loadBackendOrigin(): Promise<string> {
@@ -75,10 +75,14 @@ export async function getApiBase(): Promise<string> {
   return `${await getBackendOrigin()}/api/v1`;
 }
 
+/** Changes whenever the backend origin changes. */
+export function backendOriginGeneration(): number {
+  return generation;
+}
+
 function originChanged(origin: string): void {
   cachedOrigin = origin;
-  cachedAuthOrigin = null;
-  authOriginLoad = null;
+  generation += 1;
   for (const listener of [...listeners]) listener(origin);
 }
 
@@ -104,34 +108,10 @@ export function subscribeBackendOrigin(listener: (origin: string) => void): () =
   };
 }
 
-async function loadAuthOrigin(): Promise<string> {
-  const answer = await apiRequest<{ auth_origin?: unknown } | null>("/config");
-  const authOrigin = answer?.auth_origin;
-  if (typeof authOrigin !== "string") throw new Error("The service did not name its sign-in origin.");
-  return normalizeBackendOrigin(authOrigin);
-}
-
-/** The service's sign-in origin, read once with GET /config; a failed load is not kept. */
-export function getAuthOrigin(): Promise<string> {
-  if (cachedAuthOrigin !== null) return Promise.resolve(cachedAuthOrigin);
-  if (authOriginLoad !== null) return authOriginLoad;
-  const load = loadAuthOrigin().then((origin) => {
-    if (authOriginLoad === load) cachedAuthOrigin = origin;
-    return origin;
-  });
-  authOriginLoad = load;
-  const clear = () => {
-    if (authOriginLoad === load) authOriginLoad = null;
-  };
-  load.then(clear, clear);
-  return load;
-}
-
 /** Forgets the whole origin store; for tests. */
 export function resetOriginStoreForTests(): void {
   cachedOrigin = null;
   originLoad = null;
-  cachedAuthOrigin = null;
-  authOriginLoad = null;
+  generation += 1;
   listeners.clear();
 }

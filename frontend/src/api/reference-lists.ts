@@ -1,3 +1,4 @@
+import { withList } from "./answers";
 import { apiRequest } from "./client";
 
 // The ten per-database reference lists. Every record has an integer id and a name.
@@ -78,7 +79,7 @@ function referenceListClient<Plural extends string, Entry, Props>(
   plural: Plural,
 ): ReferenceListClient<Plural, Entry, Props> {
   return {
-    list: (db) => apiRequest(`/databases/${db}/${plural}`),
+    list: (db) => apiRequest<{ [key in Plural]: Entry[] }>(`/databases/${db}/${plural}`).then(withList(plural)),
     create: (db, props) => apiRequest(`/databases/${db}/${plural}`, { method: "POST", body: { properties: props } }),
     update: (id, props) => apiRequest(`/${plural}/${id}`, { method: "PATCH", body: { properties: props } }),
     destroy: (id) => apiRequest(`/${plural}/${id}`, { method: "DELETE" }),

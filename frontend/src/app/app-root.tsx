@@ -6,9 +6,10 @@ import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
 
 /** The root layout: the theme keys (never paused), the desktop menu events, the matched route. */
 export function AppRoot() {
-  useKeyboardShortcut("l", useCallback(() => setThemeMode("light"), []), { shift: true });
-  useKeyboardShortcut("d", useCallback(() => setThemeMode("dark"), []), { shift: true });
-  useKeyboardShortcut("s", useCallback(() => setThemeMode("system"), []), { shift: true });
+  // Never paused, also not by an open menu, whose typeahead would otherwise take the letter.
+  useKeyboardShortcut("l", useCallback(() => setThemeMode("light"), []), { shift: true, capture: true });
+  useKeyboardShortcut("d", useCallback(() => setThemeMode("dark"), []), { shift: true, capture: true });
+  useKeyboardShortcut("s", useCallback(() => setThemeMode("system"), []), { shift: true, capture: true });
   useShellMenuEvents();
   return (
     <div className="min-h-screen">

@@ -33,4 +33,25 @@ describe("query cache policy", () => {
     await screen.findByText("failed");
     expect(load).toHaveBeenCalledTimes(1);
   });
+
+  it.each([
+    ["failed first load (a prefetch)", false],
+    ["failed reload of cached data", true],
+  ])("mounts a screen on a %s without asking again, and loads again once invalidated", async (_name, hadData) => {
+    const client = createQueryClient();
+    const key = ["items", "search", 3, { q: "lamp" }];
+    if (hadData) {
+      client.setQueryData(key, "old answer");
+      await client.invalidateQueries({ queryKey: key });
+    }
+    await client.prefetchQuery({ queryKey: key, queryFn: () => Promise.reject(new Error("down")) });
+    expect(client.getQueryState(key)?.status).toBe("error");
+    const load = vi.fn(async () => "answer");
+    render(<QueryClientProvider client={client}><Items load={load} id="x" /></QueryClientProvider>);
+    await screen.findByText("failed");
+    expect(load).not.toHaveBeenCalled();
+    await client.invalidateQueries({ queryKey: ["items"] });
+    await screen.findByText("answer");
+    expect(load).toHaveBeenCalledTimes(1);
+  });
 });

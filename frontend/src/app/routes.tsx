@@ -4,6 +4,7 @@ import { AppRoot } from "./app-root";
 import { lazyPage } from "./lazy-page";
 import { LegacyAccountRedirect } from "./legacy-account-redirect";
 import { RootRedirect } from "./root-redirect";
+import { RouteErrorState } from "./route-error";
 
 const LoginPage = lazyPage(() => import("@/features/login/login-page"), (m) => m.LoginPage);
 const AuthCallback = lazyPage(() => import("@/features/login/auth-callback"), (m) => m.AuthCallback);
@@ -53,6 +54,9 @@ const KitDemoPage = __KIT_DEMO__
 
 export const KIT_DEMO_PATH = "/__kit-demo";
 
+const withErrorState = (children: RouteObject[]): RouteObject[] =>
+  children.map((child) => ({ ...child, errorElement: <RouteErrorState /> }) as RouteObject);
+
 export const routes: RouteObject[] = [
   {
     element: <AppRoot />,
@@ -65,12 +69,14 @@ export const routes: RouteObject[] = [
         children: [
           { path: "/accounts", element: <Navigate to="/databases" replace /> },
           { path: "/account/:id/*", element: <LegacyAccountRedirect /> },
-          { path: "/databases", element: <DatabasesPage /> },
+          { path: "/databases", element: <DatabasesPage />, errorElement: <RouteErrorState /> },
           { path: "/desktop/printing", element: <DesktopPrintingPage /> },
           {
             path: "/databases/:id",
             element: <DatabaseShell />,
-            children: [
+            errorElement: <RouteErrorState />,
+            // Each page fails on its own, inside the shell.
+            children: withErrorState([
               { index: true, element: <DatabaseDashboardPage /> },
               { path: "items", element: <ItemsPage /> },
               { path: "items/:itemId", element: <ItemDetailsPage /> },
@@ -88,7 +94,7 @@ export const routes: RouteObject[] = [
               { path: "settings/acquisition-types", element: <AcquisitionTypesPage /> },
               { path: "settings/warranty-types", element: <WarrantyTypesPage /> },
               { path: "settings/identifier-types", element: <IdentifierTypesPage /> },
-            ],
+            ]),
           },
           { path: "/", element: <RootRedirect /> },
         ],

@@ -50,8 +50,9 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     queryClient.removeQueries({ predicate: (entry) => entry.queryKey[0] !== "currentUser" });
   }, [queryClient]);
 
-  const user = query.data ?? null;
+  // A failed reload drops the user it had: the session is no longer known to be good.
   const authError = query.isError ? query.error : null;
+  const user = authError ? null : (query.data ?? null);
   const isLoading = query.isLoading;
   const value = useMemo(
     () => ({ user, authError, isLoading, retryAuth, signIn, signOut }),

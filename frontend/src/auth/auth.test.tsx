@@ -87,6 +87,16 @@ describe("AuthGate", () => {
     expect(app.service.requests).toHaveLength(2);
   });
 
+  it("drops a signed-in user whose reload fails, showing the error screen", async () => {
+    let down = false;
+    const app = gate(() => (down ? new Response("", { status: 500 }) : Response.json({ user: { id: 1, email: "a@example.test" } })));
+    expect(await screen.findByText("databases")).toBeInTheDocument();
+    down = true;
+    await app.queryClient.invalidateQueries({ queryKey: ["currentUser"] });
+    expect(await screen.findByText("Couldn't verify your session")).toBeInTheDocument();
+    expect(screen.queryByText("databases")).not.toBeInTheDocument();
+  });
+
   it("offers the backend server inside the desktop app", async () => {
     installFakeShell({
       get_backend_origin: () => "https://api.example.test",

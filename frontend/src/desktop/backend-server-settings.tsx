@@ -11,6 +11,7 @@ import { DialogFooter } from "@/components/ui/dialog";
 import { useFlash } from "@/components/ui/flash";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 import { cn } from "@/lib/utils";
 import { isDesktopRuntime } from "./bridge";
 import { testBackendConnection, type ConnectionTestResult } from "./connection-test";
@@ -58,7 +59,6 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
   const [savedOrigin, setSavedOrigin] = useState(DEFAULT_BACKEND_ORIGIN);
   const [draft, setDraft] = useState(DEFAULT_BACKEND_ORIGIN);
   const [loading, setLoading] = useState(true);
-  const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [errorText, setErrorText] = useState<string | null>(null);
   const [test, setTest] = useState<TestState>({ status: "idle" });
@@ -89,21 +89,21 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
     };
   }, []);
 
-  const store = async (write: () => Promise<string>, title: string, fallback: string) => {
-    setErrorText(null);
-    dropTest();
-    setSaving(true);
-    try {
-      const origin = await write();
+  const write = useGuardedMutation({
+    mutationFn: (change: { write: () => Promise<string>; title: string; fallback: string }) => change.write(),
+    onSuccess: (origin, { title }) => {
       setSavedOrigin(origin);
       setDraft(origin);
       resetSessionCache(queryClient);
       flash({ tone: "success", title, description: origin });
-    } catch (failure) {
-      setErrorText(saveFailureText(failure, fallback));
-    } finally {
-      setSaving(false);
-    }
+    },
+    onError: (failure, { fallback }) => setErrorText(saveFailureText(failure, fallback)),
+  });
+  const saving = write.isPending;
+  const store = (change: () => Promise<string>, title: string, fallback: string) => {
+    setErrorText(null);
+    dropTest();
+    write.mutate({ write: change, title, fallback });
   };
   const save = () => store(() => setBackendOrigin(draft), "Saved backend server", "Couldn't save the backend server.");
   const reset = () => store(resetBackendOrigin, "Reset backend server", "Couldn't reset the backend server.");
@@ -119,7 +119,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
 
   const buttons: ReactNode = (
     <>
-      <Button loading={saving} disabled={loading || saving || draft === savedOrigin} onClick={() => void save()}>
+      <Button loading={saving} disabled={loading || saving || draft === savedOrigin} onClick={save}>
         <Save aria-hidden="true" data-icon="inline-start" />
         Save
       </Button>
@@ -127,7 +127,7 @@ function BackendServerPanel({ compact = false, className, hideHeader = false, fo
         <Cable aria-hidden="true" data-icon="inline-start" />
         Test
       </Button>
-      <Button variant="ghost" disabled={loading || saving} onClick={() => void reset()}>
+      <Button variant="ghost" disabled={loading || saving} onClick={reset}>
         <Undo2 aria-hidden="true" data-icon="inline-start" />
         Reset
       </Button>

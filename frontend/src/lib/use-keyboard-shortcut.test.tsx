@@ -7,6 +7,7 @@ function Harness({ shortcut, handler, options }: { shortcut: string; handler: ()
   return (
     <>
       <input aria-label="field" />
+      <input type="checkbox" aria-label="box" />
       <textarea aria-label="notes" />
       <select aria-label="choice" />
       <div aria-label="editor" contentEditable suppressContentEditableWarning />
@@ -27,6 +28,7 @@ describe("useKeyboardShortcut", () => {
     ["Shift+L in a text field", "l", { shift: true }, { key: "L", shiftKey: true }, "field", false],
     ["n in a textarea", "n", {}, { key: "n" }, "notes", false],
     ["n in a select", "n", {}, { key: "n" }, "choice", false],
+    ["n on a checkbox", "n", {}, { key: "n" }, "box", false],
     ["n in editable content", "n", {}, { key: "n" }, "editor", false],
     ["n on a button", "n", {}, { key: "n" }, "button", true],
     ["Shift+1 producing ! for 1 with shift", "1", { shift: true }, { key: "!", code: "Digit1", shiftKey: true }, "body", true],
@@ -46,6 +48,21 @@ describe("useKeyboardShortcut", () => {
     fireEvent(target, event);
     expect(handler).toHaveBeenCalledTimes(fires ? 1 : 0);
     expect(event.defaultPrevented).toBe(fires);
+  });
+
+  it("hears a capturing shortcut before a handler that stops the key, and keeps it from that handler", () => {
+    const handler = vi.fn();
+    const menu = vi.fn((event: Event) => event.stopPropagation());
+    const view = render(<Harness shortcut="d" handler={handler} options={{ shift: true, capture: true }} />);
+    const button = view.getByRole("button");
+    button.addEventListener("keydown", menu);
+    fireEvent.keyDown(button, { key: "D", shiftKey: true });
+    expect(handler).toHaveBeenCalledTimes(1);
+    expect(menu).not.toHaveBeenCalled();
+    // Other keys still reach the menu.
+    fireEvent.keyDown(button, { key: "d" });
+    expect(menu).toHaveBeenCalledTimes(1);
+    expect(handler).toHaveBeenCalledTimes(1);
   });
 
   it("stops listening when unmounted and uses the handler given last", () => {

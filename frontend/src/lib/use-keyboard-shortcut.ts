@@ -5,6 +5,11 @@ export interface KeyboardShortcutOptions {
   disabled?: boolean;
   /** The Shift state the key must be pressed with; absent ignores Shift. */
   shift?: boolean;
+  /**
+   * Heard before any handler of the page (a menu's typeahead, which stops the keys it takes): for the
+   * keys that never pause. A key it handles goes no further.
+   */
+  capture?: boolean;
 }
 
 // Engines without `isContentEditable` (jsdom among them) are answered from the attribute.
@@ -15,11 +20,11 @@ function isContentEditable(element: HTMLElement): boolean {
   );
 }
 
-/** Whether keys pressed on `target` type into it. A checkbox takes no text, so shortcuts still apply on it. */
+/** Whether `target` is a field that shortcuts leave alone: any input (checkboxes too), text area, select or editable content. */
 export function isEditableTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return (
-    (target instanceof HTMLInputElement && target.type !== "checkbox") ||
+    target.tagName === "INPUT" ||
     target.tagName === "TEXTAREA" ||
     target.tagName === "SELECT" ||
     isContentEditable(target)
@@ -40,7 +45,7 @@ export function matchesShortcut(event: KeyboardEvent, key: string, shift?: boole
 export function useKeyboardShortcut(
   key: string,
   handler: () => void,
-  { disabled = false, shift }: KeyboardShortcutOptions = {},
+  { disabled = false, shift, capture = false }: KeyboardShortcutOptions = {},
 ): void {
   // Registered in the commit itself, so a key pressed right after something closes is already heard.
   useLayoutEffect(() => {
@@ -48,9 +53,10 @@ export function useKeyboardShortcut(
     const onKeyDown = (event: KeyboardEvent) => {
       if (!matchesShortcut(event, key, shift)) return;
       event.preventDefault();
+      if (capture) event.stopPropagation();
       handler();
     };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, [key, handler, disabled, shift]);
+    document.addEventListener("keydown", onKeyDown, { capture });
+    return () => document.removeEventListener("keydown", onKeyDown, { capture });
+  }, [key, handler, disabled, shift, capture]);
 }

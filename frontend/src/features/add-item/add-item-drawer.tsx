@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState, type KeyboardEvent } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
 import { useNavigate } from "react-router";
 import { lookupsApi, type Category, type Database } from "@/api";
@@ -19,6 +19,7 @@ import { createProblem, initialForm, type AddItemForm } from "./form";
 import { IdentityStep } from "./identity-step";
 import { mergeMatch, mergeMiss, type LookupResult } from "./lookup-merge";
 import { WizardStepper } from "./wizard-stepper";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface AddItemDrawerProps {
   database: Database;
@@ -45,6 +46,8 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
   const [lookupTerm, setLookupTerm] = useState<string | null>(null);
   const [lookupResult, setLookupResult] = useState<LookupResult | null>(null);
   const lookupRunning = useRef(false);
+  // Counts the resets: a lookup answer that arrives after one belongs to a wizard that is gone.
+  const opening = useRef(0);
   // An item created by an earlier Create whose follow-up requests failed; a retry continues it.
   const progress = useRef(newProgress());
   const uploads = useImageUploads({ databaseId: db });
@@ -58,6 +61,9 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
   }, []);
 
   const reset = () => {
+    opening.current += 1;
+    lookupRunning.current = false;
+    setLookupTerm(null);
     setStep(1);
     setForm(initialForm());
     uploads.reset();
@@ -76,10 +82,13 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
       const category = formRef.current.category;
       if (term === "" || lookupRunning.current || !category || !isLookupCategory(category.id)) return;
       lookupRunning.current = true;
+      const current = opening.current;
+      const superseded = () => opening.current !== current;
       setLookupTerm(term);
       setLookupResult(null);
       try {
         const { match } = await lookupsApi.create(db, { term, category: category.id });
+        if (superseded()) return;
         if (match) {
           setForm((f) => mergeMatch(f, match, term, Date.now()));
           if (match.image) uploadsRef.current.addExternalImage(match.image.url, match.image.signed_id);
@@ -90,17 +99,20 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
           setLookupResult({ kind: "miss", movedToField: moved });
         }
       } catch (failure) {
+        if (superseded()) return;
         setLookupResult({ kind: "error", message: errorMessage(failure, "Couldn't look up that term.") });
       } finally {
-        lookupRunning.current = false;
-        setLookupTerm(null);
+        if (!superseded()) {
+          lookupRunning.current = false;
+          setLookupTerm(null);
+        }
       }
     },
     [db],
   );
   const consumeInitialTerm = useCallback(() => setInitialTerm(null), []);
 
-  const create = useMutation({
+  const create = useGuardedMutation({
     mutationFn: () => createItemWithRelations(db, formRef.current, imageCreatePayload(uploads.state), progress.current),
     onSuccess: async (item) => {
       for (const key of createInvalidations(db)) void queryClient.invalidateQueries({ queryKey: key });

@@ -26,7 +26,8 @@ export function useShellShortcuts({
   const navigate = useNavigate();
   const base = `/databases/${databaseId}`;
 
-  useKeyboardShortcut("?", onToggleShortcuts);
+  // Never paused, also not by an open menu.
+  useKeyboardShortcut("?", onToggleShortcuts, { capture: true });
   useKeyboardShortcut("n", onAddItem, { shift: false });
   useKeyboardShortcut(
     "s",

@@ -1,7 +1,8 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { databasesApi, serviceErrorText, type Database } from "@/api";
 import { useFlash } from "@/components/ui/flash";
 import { databaseKeys } from "./queries";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export const DATABASE_NAME_MAX = 100;
 
@@ -14,7 +15,7 @@ export function createDatabaseErrorText(failure: unknown): string {
 export function useCreateDatabase(onCreated: (database: Database) => void) {
   const queryClient = useQueryClient();
   const { flash } = useFlash();
-  return useMutation({
+  return useGuardedMutation({
     mutationFn: async (name: string) => (await databasesApi.create(name.trim())).database,
     onSuccess: (database) => {
       // The new database's screen reads the cached list at once, before the refetch answers.

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Navigate, Link, useNavigate } from "react-router";
 import { Save, X } from "lucide-react";
 import { isDesktopRuntime } from "@/api/shell";
@@ -18,6 +18,7 @@ import {
   printingErrorText,
   systemPrintersQuery,
 } from "./queries";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** `/desktop/printing`: the label printers of this machine; on the website it does not exist. */
 export function DesktopPrintingPage() {
@@ -46,7 +47,7 @@ function LocalPrintersScreen() {
     if (config.data) setDraft(config.data.printing);
   }, [config.data]);
 
-  const save = useMutation({
+  const save = useGuardedMutation({
     mutationFn: saveDesktopPrintingConfig,
     onSuccess: (view) => {
       queryClient.setQueryData(desktopPrintingKeys.config, view);

@@ -1,9 +1,10 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
 import { itemsApi, loansApi, type Item, type Loan } from "@/api";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads";
 import { invalidateAfterItemWrite, itemKeys } from "./queries";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Duplicate, delete and mark-as-returned of the item on screen. */
 export function useItemActions(databaseId: number, itemId: number, item: Item | undefined, onDeleted: () => void) {
@@ -11,7 +12,7 @@ export function useItemActions(databaseId: number, itemId: number, item: Item | 
   const navigate = useNavigate();
   const { flash } = useFlash();
 
-  const duplicate = useMutation({
+  const duplicate = useGuardedMutation({
     mutationFn: () => itemsApi.duplicate(itemId),
     onSuccess: ({ item: copy }) => {
       void invalidateAfterItemWrite(queryClient, databaseId);
@@ -25,7 +26,7 @@ export function useItemActions(databaseId: number, itemId: number, item: Item | 
     onError: (error) => flash({ tone: "error", title: "Couldn't duplicate item", description: errorMessage(error, "Couldn't duplicate item.") }),
   });
 
-  const remove = useMutation({
+  const remove = useGuardedMutation({
     mutationFn: () => itemsApi.destroy(itemId),
     onSuccess: () => {
       // Gone first, and its query off, so nothing asks the service for the deleted item again (the
@@ -39,7 +40,7 @@ export function useItemActions(databaseId: number, itemId: number, item: Item | 
     onError: (error) => flash({ tone: "error", title: "Couldn't delete item", description: errorMessage(error, "Couldn't delete item.") }),
   });
 
-  const returnLoan = useMutation({
+  const returnLoan = useGuardedMutation({
     mutationFn: (loan: Loan) => loansApi.markReturned(loan.id),
     onSuccess: () => {
       void refresh(queryClient, databaseId, itemId, true);

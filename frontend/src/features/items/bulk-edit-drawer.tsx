@@ -1,5 +1,5 @@
 import { useState, type FormEvent } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { itemsApi, tagsApi } from "@/api";
 import type { SearchContextRecord } from "@/api/records";
 import { TagInput } from "@/components/inputs/tag-input";
@@ -18,6 +18,7 @@ import {
 } from "./bulk-changes";
 import { BulkEditPicker } from "./bulk-edit-picker";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface BulkEditDrawerProps {
   open: boolean;
@@ -50,7 +51,7 @@ export function BulkEditDrawer(props: BulkEditDrawerProps) {
   const [removeTags, setRemoveTags] = useState<string[]>([]);
   const tags = useQuery({ queryKey: ["tags", databaseId] as const, queryFn: async () => (await tagsApi.list(databaseId)).tags, enabled: open });
 
-  const save = useMutation({
+  const save = useGuardedMutation({
     mutationFn: () => itemsApi.bulkUpdate(databaseId, itemIds, buildBulkChanges(values, addTags, removeTags)),
     onSuccess: ({ updated_count }) => {
       for (const queryKey of bulkInvalidations(databaseId)) void queryClient.invalidateQueries({ queryKey });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from "react";
 import { Plus } from "lucide-react";
 import type { FilterCondition } from "@/api/records";
 import { Button } from "@/components/ui/button";
@@ -77,6 +77,15 @@ export function ItemFilterDrawer({ open, onOpenChange, appliedFilters, onApply, 
     close();
   };
 
+  // A select takes no implicit submission from the browser; Enter in one submits like in any other field.
+  const onKeyDown = (event: KeyboardEvent<HTMLFormElement>) => {
+    if (event.key !== "Enter" || event.defaultPrevented || event.nativeEvent.isComposing) return;
+    if (event.shiftKey || event.metaKey || event.ctrlKey || event.altKey) return;
+    if (!(event.target instanceof HTMLSelectElement)) return;
+    event.preventDefault();
+    event.currentTarget.requestSubmit();
+  };
+
   const count = draft.length;
   return (
     <Drawer
@@ -91,7 +100,7 @@ export function ItemFilterDrawer({ open, onOpenChange, appliedFilters, onApply, 
         </Button>
       }
     >
-      <form id={FORM_ID} onSubmit={onSubmit} className="flex flex-col gap-3">
+      <form id={FORM_ID} onSubmit={onSubmit} onKeyDown={onKeyDown} className="flex flex-col gap-3">
         <button type="submit" tabIndex={-1} aria-hidden="true" className="sr-only">
           Apply filters
         </button>

@@ -7,10 +7,15 @@ const itemLinks = (list: HTMLElement) => Array.from(list.querySelectorAll<HTMLAn
 
 const dialogOpen = () => document.querySelector('[role="dialog"]') !== null;
 
-/** A key the list leaves alone: with a modifier, typed into a field, handled already, or meant for a popup. */
+const isCheckbox = (target: EventTarget | null) => target instanceof HTMLInputElement && target.type === "checkbox";
+
+/**
+ * A key the list leaves alone: with a modifier, typed into a field, handled already, or meant for a
+ * popup. A row's own checkbox takes the list's keys like its link does.
+ */
 function ignoredKey(event: KeyboardEvent): boolean {
   if (event.defaultPrevented || event.metaKey || event.ctrlKey || event.altKey || event.shiftKey) return true;
-  if (isEditableTarget(event.target)) return true;
+  if (isEditableTarget(event.target) && !isCheckbox(event.target)) return true;
   if (event.target instanceof Element && event.target.closest('[role="menu"], [role="listbox"]')) return true;
   return dialogOpen();
 }

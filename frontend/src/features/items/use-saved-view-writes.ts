@@ -1,9 +1,10 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { itemFiltersApi } from "@/api";
 import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";
 import { itemFilterKeys } from "./queries";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Creating, updating and deleting saved views, each ending in a flash notice. */
 export function useSavedViewWrites(databaseId: number, handlers: {
@@ -14,7 +15,7 @@ export function useSavedViewWrites(databaseId: number, handlers: {
   const { flash } = useFlash();
   const refetch = () => queryClient.invalidateQueries({ queryKey: itemFilterKeys.list(databaseId) });
 
-  const create = useMutation({
+  const create = useGuardedMutation({
     mutationFn: (props: { name: string; definition: SavedItemFilterDefinition }) => itemFiltersApi.create(databaseId, props),
     onSuccess: ({ item_filter: view }) => {
       void refetch();
@@ -24,7 +25,7 @@ export function useSavedViewWrites(databaseId: number, handlers: {
     onError: (error) => flash({ tone: "error", title: "Couldn't save filter", description: errorMessage(error, "Try again.") }),
   });
 
-  const update = useMutation({
+  const update = useGuardedMutation({
     mutationFn: ({ view, definition }: { view: SavedItemFilter; definition: SavedItemFilterDefinition }) =>
       itemFiltersApi.update(view.id, { definition }),
     onSuccess: (_answer, { view }) => {
@@ -35,7 +36,7 @@ export function useSavedViewWrites(databaseId: number, handlers: {
       flash({ tone: "error", title: "Couldn't update filter", description: errorMessage(error, "You may not have permission.") }),
   });
 
-  const destroy = useMutation({
+  const destroy = useGuardedMutation({
     mutationFn: (view: SavedItemFilter) => itemFiltersApi.destroy(view.id),
     onSuccess: (_answer, view) => {
       void refetch();

@@ -1,4 +1,4 @@
-import { getAuthOrigin } from "@/api/origin";
+import { getAuthOrigin } from "@/api/auth-origin";
 import { leavePage } from "./leave-page";
 import { challengeOf, makeState, makeVerifier, PKCE_STORAGE } from "./pkce";
 

@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Archive, RefreshCw, Trash2 } from "lucide-react";
 import { exportsApi } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -11,6 +11,7 @@ import { usePageTitle } from "@/lib/page-title";
 import { ExportRow } from "./exports/export-row";
 import { ExportStatTile } from "./exports/export-stat-tile";
 import { exportErrorMessage, exportsKey, isActive, POLL_MS, type DatabaseExport } from "./exports/export-records";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export { exportErrorMessage } from "./exports/export-records";
 
@@ -27,7 +28,7 @@ export function ExportsPage() {
     enabled: isOwner,
     refetchInterval: (query) => (query.state.data?.some(isActive) ? POLL_MS : false),
   });
-  const start = useMutation({
+  const start = useGuardedMutation({
     mutationFn: () => exportsApi.create(database.id),
     // Busy until the list loaded again shows the new export, so a second click can't meet it running.
     onSuccess: async () => {

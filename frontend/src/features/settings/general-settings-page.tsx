@@ -1,6 +1,6 @@
 import { useRef, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { Pen, Trash2 } from "lucide-react";
 import { databasesApi, serviceErrorText } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -13,6 +13,7 @@ import { usePageTitle } from "@/lib/page-title";
 import { removeCachedDatabase } from "./general-settings/database-cache";
 import { EditGeneralSettingsDrawer } from "./general-settings/edit-general-settings-drawer";
 import { formatItemTag } from "./general-settings/item-numbering";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export { formatItemTag, parsePositiveInt } from "./general-settings/item-numbering";
 
@@ -38,7 +39,7 @@ export function GeneralSettingsPage() {
   // The confirmation stays open, busy, until the deletion is answered.
   const deleting = useRef(false);
 
-  const destroy = useMutation({
+  const destroy = useGuardedMutation({
     mutationFn: () => databasesApi.destroy(database.id),
     onSuccess: () => {
       const name = database.name;

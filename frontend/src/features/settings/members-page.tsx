@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { MailPlus } from "lucide-react";
 import { errorText, membersApi } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -16,6 +16,7 @@ import { InvitationList } from "./members/invitation-list";
 import { InviteMemberDrawer } from "./members/invite-member-drawer";
 import { MemberList } from "./members/member-list";
 import { displayName, membersKey, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 type Confirmation =
   | { mode: "closed" }
@@ -43,7 +44,7 @@ export function MembersPage() {
   });
 
   const invalidate = () => queryClient.invalidateQueries({ queryKey: key });
-  const remove = useMutation({
+  const remove = useGuardedMutation({
     mutationFn: (member: Membership) => membersApi.remove(member.id),
     onSuccess: (_answer, member) => {
       void invalidate();
@@ -52,7 +53,7 @@ export function MembersPage() {
     onError: (error) =>
       flash({ tone: "error", title: "Couldn't remove member", description: errorText(error, "Please try again.") }),
   });
-  const cancel = useMutation({
+  const cancel = useGuardedMutation({
     mutationFn: (invitation: DatabaseInvitation) => membersApi.cancelInvitation(invitation.id),
     onSuccess: (_answer, invitation) => {
       void invalidate();

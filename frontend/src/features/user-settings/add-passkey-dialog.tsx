@@ -14,6 +14,7 @@ import {
 import { useFlash } from "@/components/ui/flash";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 import { createPasskeyCredential, passkeyErrorText } from "./passkey-credential";
 import { passkeysKey } from "./queries";
 
@@ -24,7 +25,22 @@ export function AddPasskeyDialog({ open, onOpenChange }: { open: boolean; onOpen
   const { flash } = useFlash();
   const [name, setName] = useState("");
   const [errorText, setErrorText] = useState<string | null>(null);
-  const [registering, setRegistering] = useState(false);
+  const register = useGuardedMutation({
+    mutationFn: async (trimmed: string) => {
+      const { challenge } = await passkeysApi.registerStart();
+      const credential = await createPasskeyCredential(challenge.options);
+      return (await passkeysApi.registerComplete({ name: trimmed, challenge_token: challenge.challenge_token, credential })).passkey;
+    },
+    onSuccess: (passkey) => {
+      void queryClient.invalidateQueries({ queryKey: passkeysKey });
+      flash({ title: "Passkey added", description: passkey.name });
+      setName("");
+      setErrorText(null);
+      onOpenChange(false);
+    },
+    onError: (failure) => setErrorText(passkeyErrorText(failure)),
+  });
+  const registering = register.isPending;
 
   // While registering, requests to close are ignored; closing clears the name and the error.
   const requestOpenChange = (next: boolean) => {
@@ -36,7 +52,7 @@ export function AddPasskeyDialog({ open, onOpenChange }: { open: boolean; onOpen
     onOpenChange(next);
   };
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
     if (registering) return;
     setErrorText(null);
@@ -45,31 +61,13 @@ export function AddPasskeyDialog({ open, onOpenChange }: { open: boolean; onOpen
       setErrorText("Give the passkey a name so you can recognise it later.");
       return;
     }
-    setRegistering(true);
-    try {
-      const { challenge } = await passkeysApi.registerStart();
-      const credential = await createPasskeyCredential(challenge.options);
-      const { passkey } = await passkeysApi.registerComplete({
-        name: trimmed,
-        challenge_token: challenge.challenge_token,
-        credential,
-      });
-      void queryClient.invalidateQueries({ queryKey: passkeysKey });
-      flash({ title: "Passkey added", description: passkey.name });
-      setName("");
-      setErrorText(null);
-      onOpenChange(false);
-    } catch (failure) {
-      setErrorText(passkeyErrorText(failure));
-    } finally {
-      setRegistering(false);
-    }
+    register.mutate(trimmed);
   };
 
   return (
     <Dialog open={open} onOpenChange={requestOpenChange}>
       <DialogContent>
-        <form className="grid gap-4" onSubmit={(event) => void submit(event)}>
+        <form className="grid gap-4" onSubmit={submit}>
           <DialogHeader>
             <DialogTitle>Add a passkey</DialogTitle>
             <DialogDescription>

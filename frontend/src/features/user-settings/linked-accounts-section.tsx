@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useLastValue } from "./use-last-value";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "lucide-react";
 import { ApiError, identitiesApi, type Identity } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -12,6 +12,7 @@ import { apiErrorText } from "./passkey-credential";
 import { ProviderMark, providerLabel } from "./provider-mark";
 import { identitiesKey, identitiesQuery } from "./queries";
 import { EmptyBox, SectionHeading } from "./section-heading";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export function linkedAccountErrorText(failure: unknown): string {
   if (failure instanceof ApiError) return apiErrorText(failure);
@@ -35,7 +36,7 @@ export function LinkedAccountsSection() {
   const [unlinking, setUnlinking] = useState<Identity | null>(null);
   // The confirmation keeps naming its record while it fades out.
   const shown = useLastValue(unlinking);
-  const unlink = useMutation({
+  const unlink = useGuardedMutation({
     mutationFn: (identity: Identity) => identitiesApi.destroy(identity.id),
     onSuccess: (_answer, identity) => {
       void queryClient.invalidateQueries({ queryKey: identitiesKey });

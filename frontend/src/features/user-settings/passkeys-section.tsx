@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useLastValue } from "./use-last-value";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { KeyRound, Plus, Trash2 } from "lucide-react";
 import { passkeysApi, type Passkey } from "@/api";
 import { Notice } from "@/components/ui/alert";
@@ -12,6 +12,7 @@ import { formatTimestamp } from "./format";
 import { passkeyErrorText, webAuthnAvailable } from "./passkey-credential";
 import { passkeysKey, passkeysQuery } from "./queries";
 import { EmptyBox, SectionHeading } from "./section-heading";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 const TITLE = "Passkeys";
 const DESCRIPTION = "Sign in without a code, using your device's biometrics or PIN.";
@@ -41,7 +42,7 @@ function PasskeyList() {
   const [removing, setRemoving] = useState<Passkey | null>(null);
   // The confirmation keeps naming its record while it fades out.
   const shown = useLastValue(removing);
-  const remove = useMutation({
+  const remove = useGuardedMutation({
     mutationFn: (passkey: Passkey) => passkeysApi.destroy(passkey.id),
     onSuccess: (_answer, passkey) => {
       void queryClient.invalidateQueries({ queryKey: passkeysKey });

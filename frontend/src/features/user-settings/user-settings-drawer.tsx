@@ -14,6 +14,7 @@ import { BackendServerSettings } from "@/desktop/backend-server-settings";
 import { LinkedAccountsSection } from "./linked-accounts-section";
 import { PasskeysSection } from "./passkeys-section";
 import { SectionHeading } from "./section-heading";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 import { useOnOpening } from "@/lib/use-on-opening";
 
 export const DISPLAY_NAME_MAX = 60;
@@ -26,7 +27,17 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
   const [desktop] = useState(isDesktopRuntime);
   const [name, setName] = useState("");
   const [errorText, setErrorText] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
+  const save = useGuardedMutation({
+    mutationFn: async (trimmed: string) => (await authApi.updateUser({ name: trimmed })).user,
+    onSuccess: (saved) => {
+      queryClient.setQueryData(["currentUser"], saved);
+      void queryClient.invalidateQueries({ queryKey: ["currentUser"] });
+      flash({ title: "Saved user settings", description: saved.email });
+      onOpenChange(false);
+    },
+    onError: (failure) => setErrorText(serviceErrorText(failure, "Couldn't save user settings.")),
+  });
+  const saving = save.isPending;
 
   // Every opening starts from the current user.
   // The user is read when the drawer opens, not followed while it is open.
@@ -35,7 +46,7 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
     setErrorText(null);
   });
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
     if (saving) return;
     setErrorText(null);
@@ -44,18 +55,7 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
       setErrorText("Name is required.");
       return;
     }
-    setSaving(true);
-    try {
-      const { user: saved } = await authApi.updateUser({ name: trimmed });
-      queryClient.setQueryData(["currentUser"], saved);
-      void queryClient.invalidateQueries({ queryKey: ["currentUser"] });
-      flash({ title: "Saved user settings", description: saved.email });
-      onOpenChange(false);
-    } catch (failure) {
-      setErrorText(serviceErrorText(failure, "Couldn't save user settings."));
-    } finally {
-      setSaving(false);
-    }
+    save.mutate(trimmed);
   };
 
   return (

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { useMutation, useQuery } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
 import { acquisitionApi, type AcquisitionProps, type EntityRef, type Item } from "@/api";
 import { DatePicker } from "@/components/inputs/date-picker";
@@ -14,6 +14,7 @@ import { referenceListQuery } from "./reference-queries";
 import { pickerPlaceholder, refOf } from "./refs";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface AcquisitionFields {
   type: EntityRef;
@@ -62,7 +63,7 @@ export function EditAcquisitionDrawer({ item, open, onClose, onSaved }: ItemEdit
     onSaved,
     onClose,
   });
-  const remove = useMutation({
+  const remove = useGuardedMutation({
     mutationFn: () => acquisitionApi.destroy(item.id),
     onSuccess: () => {
       onSaved();

@@ -1,5 +1,6 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { useFlash } from "@/components/ui/flash";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface EditorSaveOptions<V> {
   save: (variables: V) => Promise<unknown>;
@@ -15,7 +16,7 @@ export interface EditorSaveOptions<V> {
 export function useEditorSave<V = void>(options: EditorSaveOptions<V>) {
   const queryClient = useQueryClient();
   const { flash } = useFlash();
-  return useMutation({
+  return useGuardedMutation({
     mutationFn: options.save,
     onSuccess: () => {
       for (const queryKey of options.invalidate) void queryClient.invalidateQueries({ queryKey });

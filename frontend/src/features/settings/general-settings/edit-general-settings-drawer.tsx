@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { databasesApi, serviceErrorText, type Database, type DatabaseProps } from "@/api";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -11,6 +11,7 @@ import { useFieldFocus } from "../use-field-focus";
 import { replaceCachedDatabase } from "./database-cache";
 import { formatItemTag, parsePositiveInt, parseWholePositive } from "./item-numbering";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 interface FormState {
   name: string;
@@ -63,7 +64,7 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [database]);
 
-  const save = useMutation({
+  const save = useGuardedMutation({
     mutationFn: (props: DatabaseProps) => databasesApi.update(database.id, props),
     onSuccess: (answer) => {
       replaceCachedDatabase(queryClient, answer.database);

@@ -1,5 +1,5 @@
 import { useRef, useState, type FormEvent } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -10,6 +10,7 @@ import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
 import { referenceListKey, type LookupListApi, type LookupRecord } from "./lookup-api";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export const MAX_LOOKUP_NAME = 100;
 
@@ -45,7 +46,7 @@ export function CreateLookupDrawer<R extends LookupRecord>({
     setError(null);
   });
 
-  const create = useMutation({
+  const create = useGuardedMutation({
     mutationFn: (trimmed: string) => api.create(databaseId, { name: trimmed }),
     onSuccess: (_answer, trimmed) => {
       void queryClient.invalidateQueries({ queryKey: referenceListKey(queryKey, databaseId), exact: true });

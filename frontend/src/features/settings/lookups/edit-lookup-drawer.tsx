@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -12,6 +12,7 @@ import { useFieldFocus } from "../use-field-focus";
 import { useLastValue } from "../use-last-value";
 import { MAX_LOOKUP_NAME } from "./create-lookup-drawer";
 import { referenceListKey, type LookupListApi, type LookupRecord } from "./lookup-api";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface EditLookupDrawerProps<R extends LookupRecord> {
   api: LookupListApi<R>;
@@ -58,7 +59,7 @@ export function EditLookupDrawer<R extends LookupRecord>({
 
   const invalidate = () =>
     void queryClient.invalidateQueries({ queryKey: referenceListKey(queryKey, databaseId), exact: true });
-  const save = useMutation({
+  const save = useGuardedMutation({
     mutationFn: ({ id, trimmed }: { id: number; trimmed: string }) => api.update(id, { name: trimmed }),
     onSuccess: (_answer, { trimmed }) => {
       invalidate();
@@ -67,7 +68,7 @@ export function EditLookupDrawer<R extends LookupRecord>({
     },
     onError: (failure) => setError(serviceErrorText(failure, `Couldn't update ${noun}.`)),
   });
-  const destroy = useMutation({
+  const destroy = useGuardedMutation({
     mutationFn: (target: R) => api.destroy(target.id),
     onSuccess: (_answer, target) => {
       invalidate();

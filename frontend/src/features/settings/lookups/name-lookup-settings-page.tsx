@@ -1,5 +1,5 @@
 import { useCallback, useState } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { useFlash } from "@/components/ui/flash";
 import { useDatabase } from "@/features/database-shell/database-context";
@@ -11,6 +11,7 @@ import { EditLookupDrawer } from "./edit-lookup-drawer";
 import { LookupRow } from "./lookup-row";
 import { referenceListKey, type LookupRecord } from "./lookup-api";
 import type { LookupConfig } from "./lookup-configs";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 type ViewMode<R> = { mode: "closed" } | { mode: "create" } | { mode: "edit"; record: R };
 
@@ -30,7 +31,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
   useKeyboardShortcut("n", openCreate, { shift: true, disabled: view.mode !== "closed" });
 
   const invalidate = () => queryClient.invalidateQueries({ queryKey: key, exact: true });
-  const makeDefault = useMutation({
+  const makeDefault = useGuardedMutation({
     mutationFn: (record: R) => api.makeDefault!(record.id),
     onSuccess: async (_answer, record) => {
       await invalidate();
@@ -44,7 +45,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
       });
     },
   });
-  const clearDefault = useMutation({
+  const clearDefault = useGuardedMutation({
     mutationFn: (record: R) => api.clearDefault!(record.id),
     onSuccess: async (_answer, record) => {
       await invalidate();

@@ -1,5 +1,5 @@
 import { useRef, useState, type FormEvent } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { errorText, membersApi } from "@/api";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
@@ -10,6 +10,7 @@ import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
 import { inviteFlash, membersKey } from "./members-records";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface InviteMemberDrawerProps {
   databaseId: number;
@@ -29,7 +30,7 @@ export function InviteMemberDrawer({ databaseId, open, onClose }: InviteMemberDr
     setError(null);
   });
 
-  const invite = useMutation({
+  const invite = useGuardedMutation({
     mutationFn: (address: string) => membersApi.invite(databaseId, address),
     onSuccess: (answer, address) => {
       void queryClient.invalidateQueries({ queryKey: membersKey(databaseId) });

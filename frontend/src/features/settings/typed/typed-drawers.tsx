@@ -1,7 +1,7 @@
 // Create and edit drawers of the typed lists (owners, assignees, sources). Sources add their logo
 // through `extension`.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { errorText } from "@/api/errors";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog, Drawer } from "@/components/ui/drawer";
@@ -21,6 +21,7 @@ import {
 } from "./typed-config";
 import { TypedFields } from "./typed-fields";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Extra fields of a drawer's form and what they add to its write. */
 export interface DrawerExtension {
@@ -72,7 +73,7 @@ export function CreateTypedDrawer<R extends TypedRecord>({
     setError(null);
   });
 
-  const create = useMutation({
+  const create = useGuardedMutation({
     mutationFn: (props: TypedProps) => api.create(databaseId, props),
     onSuccess: (_answer, props) => {
       invalidate();
@@ -173,7 +174,7 @@ export function EditTypedDrawer<R extends TypedRecord>({
     recordChange.current?.(record);
   }, [record]);
 
-  const save = useMutation({
+  const save = useGuardedMutation({
     mutationFn: ({ id, props }: { id: number; props: TypedProps }) => api.update(id, props),
     onSuccess: (_answer, { props }) => {
       invalidate();
@@ -182,7 +183,7 @@ export function EditTypedDrawer<R extends TypedRecord>({
     },
     onError: (failure) => setError(errorText(failure, `Couldn't update ${noun}.`)),
   });
-  const destroy = useMutation({
+  const destroy = useGuardedMutation({
     mutationFn: (target: R) => api.destroy(target.id),
     onSuccess: (_answer, target) => {
       invalidate();

@@ -1,5 +1,5 @@
 import { useCallback, useState, type ReactNode } from "react";
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { serviceErrorText } from "@/api/errors";
 import { useFlash } from "@/components/ui/flash";
 import { useDatabase } from "@/features/database-shell/database-context";
@@ -9,6 +9,7 @@ import { referenceListKey } from "../lookups/lookup-api";
 import { RowDefaultButton } from "../row-default-button";
 import { RowButton, RowText, SettingsListPage } from "../settings-list";
 import type { TypedListClient, TypedRecord } from "./typed-config";
+import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export interface DefaultActions {
   makeDefault: (id: number) => Promise<unknown>;
@@ -69,8 +70,8 @@ export function TypedListPage<R extends TypedRecord & { default?: boolean }>({
       });
     },
   });
-  const makeDefault = useMutation(defaultMutation(true));
-  const clearDefault = useMutation(defaultMutation(false));
+  const makeDefault = useGuardedMutation(defaultMutation(true));
+  const clearDefault = useGuardedMutation(defaultMutation(false));
 
   return (
     <SettingsListPage
