@@ -8,8 +8,12 @@ import { firstScreenHtml } from "./first-screen-html.ts";
 
 // Mode "e2e" is the website tests' build: it adds the kit demo route and goes to its own folder, so
 // the production bundle in dist/ never contains it.
-export default defineConfig(({ mode }) => {
-  const settings = loadBuildSettings();
+export default defineConfig(({ mode, command }) => {
+  // The dev server (`npm run dev`) talks to the local service that ./run starts, unless the
+  // environment names another backend; builds and unit tests keep build-settings.env's default.
+  const devServer = command === "serve" && mode !== "test";
+  const localService = { DEFAULT_BACKEND_ORIGIN: "http://localhost:3800", ...process.env };
+  const settings = loadBuildSettings(devServer ? localService : process.env);
   const e2e = mode === "e2e";
   const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
   return {

@@ -63,7 +63,7 @@ std::expected<void, std::string> collect_plugins(App::Impl& impl) {
 
 void on_activate(GtkApplication*, gpointer data) {
   auto& impl = *static_cast<App::Impl*>(data);
-  if (!impl.windows.empty()) return;  // activated again: the windows exist
+  if (!impl.windows.empty()) return present_existing_window(impl);  // a later launch handed over
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &impl.prefer_dark_default,
                nullptr);
   add_menu_actions(impl);
@@ -83,6 +83,9 @@ void on_activate(GtkApplication*, gpointer data) {
     }
   }
 }
+
+// Only in the instance that runs: a launch that hands over never builds a web context.
+void on_startup(GtkApplication*, gpointer data) { register_app_scheme(*static_cast<App::Impl*>(data)); }
 
 }  // namespace
 
@@ -135,8 +138,13 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
 }
 
 std::expected<int, std::string> Builder::run(Context context, RunOptions options) {
+  // The windows' WM_CLASS is the application id, as the desktop entry's StartupWMClass says.
+  bool valid_id = g_application_id_is_valid(context.identifier.c_str());
+  if (valid_id) g_set_prgname(context.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected("failed to initialise GTK: cannot open the display");
+  // GTK's own class would be the name with a capital first letter ("Io.…").
+  if (valid_id) gdk_set_program_class(context.identifier.c_str());
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
   impl->options = std::move(options);
@@ -156,12 +164,10 @@ std::expected<int, std::string> Builder::run(Context context, RunOptions options
   if (!g_application_id_is_valid(impl->context.identifier.c_str()))
     return std::unexpected(text::format("invalid application identifier `{}`", impl->context.identifier));
 
-  g_set_prgname(impl->context.package.short_name.empty() ? impl->context.identifier.c_str()
-                                                         : impl->context.package.short_name.c_str());
   g_set_application_name(impl->context.product_name.c_str());
-  impl->gtk = gtk_application_new(impl->context.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  impl->gtk = gtk_application_new(impl->context.identifier.c_str(), application_flags(impl->options));
+  g_signal_connect(impl->gtk, "startup", G_CALLBACK(on_startup), impl.get());
   g_signal_connect(impl->gtk, "activate", G_CALLBACK(on_activate), impl.get());
-  register_app_scheme(*impl);
   int status = g_application_run(G_APPLICATION(impl->gtk), 0, nullptr);
   if (impl->setup_failed)
     status = 101;
@@ -243,6 +249,7 @@ std::expected<void, std::string> App::relaunch() {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  release_unique_name(impl_);
   GError* error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     std::string message = text::format("unable to relaunch: {}", error->message);

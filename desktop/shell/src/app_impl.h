@@ -109,6 +109,13 @@ std::expected<void, std::string> install_menu(App::Impl& impl, const MenuBar& me
 // automation.cpp
 void enable_automation(App::Impl& impl);
 
+// single_instance.cpp
+GApplicationFlags application_flags(const RunOptions& options);
+// A later launch was handed over to this process: its main window comes to the front.
+void present_existing_window(App::Impl& impl);
+// Gives the application id's bus name up, so that a copy started now becomes the running instance.
+void release_unique_name(App::Impl& impl);
+
 // Delivers an event to the web views that show the app's content, all of them or those of the
 // window labelled `target`. Main thread.
 void deliver_event(App::Impl& impl, const std::string& name, const nlohmann::json& payload,
