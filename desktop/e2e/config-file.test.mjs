@@ -101,7 +101,9 @@ test("an oversized save is refused and config.json is left as it was", async () 
       },
     ];
     for (const { command, build, error } of cases) {
-      assert.deepEqual(await invokeWithLong(command, build), { ok: false, error }, command);
+      const answer = await invokeWithLong(command, build);
+      // Shortened: an accepted 2 MiB value would fill the report.
+      assert.deepEqual({ ok: answer.ok, error: answer.error ?? `(resolved with ${String(answer.value).slice(0, 60)}…)` }, { ok: false, error }, command);
       assert.equal(readFileSync(file, "utf8"), text, `${command} left config.json as it was`);
     }
     assert.deepEqual(await session.invoke("get_backend_origin", {}), { ok: true, value: "https://kept.example" });

@@ -73,12 +73,13 @@ async function startPrivateKeyring() {
         "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
         "--method", "org.freedesktop.Secret.Service.Lock", `['${LOGIN}']`,
       ),
-    // The stored items of the token service, locked or not: secret-tool lists their attributes.
+    // The stored items of the token service, locked or not: secret-tool lists their attributes (on
+    // its standard error).
     tokenItems: async () => {
-      const { stdout } = await exec("secret-tool", ["search", "--all", "service", TOKEN_SERVICE], {
+      const { stdout = "", stderr = "" } = await exec("secret-tool", ["search", "--all", "service", TOKEN_SERVICE], {
         env: busEnv,
       }).catch((error) => error);
-      return (stdout ?? "").split("\n").filter((line) => line.startsWith("attribute.account = "));
+      return `${stdout}\n${stderr}`.split("\n").filter((line) => line.startsWith("attribute.account = "));
     },
   };
 }
