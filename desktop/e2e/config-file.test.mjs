@@ -1,6 +1,7 @@
-// The real app under Xvfb with a config.json that cannot be read as a file: a named pipe (which
-// would block whoever opens it until a writer comes) and a link to an endless device. The app still
-// opens its window and its bridge answers, and the commands that need the file say what is wrong.
+// The real app under Xvfb and its config.json. A config.json that cannot be read as a file: a named
+// pipe (which would block whoever opens it until a writer comes) and a link to an endless device; the
+// app still opens its window and its bridge answers, and the commands that need the file say what is
+// wrong. And saves that would make a file the app could not read back, which are refused.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
