@@ -26,6 +26,7 @@ export function isolatedAppEnv(home, extra = {}) {
     HOME: home,
     XDG_CONFIG_HOME: join(home, "config"),
     XDG_DATA_HOME: join(home, "data"),
+    XDG_STATE_HOME: join(home, "state"),
     XDG_CACHE_HOME: join(home, "cache"),
     NO_AT_BRIDGE: "1",
     // The web process may still be writing Mesa's shader cache into the temporary home after the app

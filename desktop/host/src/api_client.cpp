@@ -133,8 +133,9 @@ json_reader::Result<DesktopApiRequest> read_json(json_reader::Value value,
   return record.finish(std::move(out));
 }
 
-std::expected<DesktopApiRequest, std::string> read_desktop_api_request(const nlohmann::json& value) {
-  return json_reader::from_json<DesktopApiRequest>(value);
+std::expected<DesktopApiRequest, std::string> read_desktop_api_request(
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated) {
+  return json_reader::from_json<DesktopApiRequest>(value, repeated);
 }
 
 nlohmann::ordered_json to_json(const DesktopApiResponse& response) {
@@ -146,6 +147,14 @@ nlohmann::ordered_json to_json(const DesktopApiResponse& response) {
   out["response_type"] = response.response_type;
   out["headers"] = response.headers;
   out["body"] = response.body;
+  return out;
+}
+
+nlohmann::ordered_json to_json(DesktopApiResponse&& response) {
+  std::string body = std::move(response.body);
+  response.body.clear();
+  nlohmann::ordered_json out = to_json(std::as_const(response));
+  out["body"] = std::move(body);
   return out;
 }
 
@@ -309,8 +318,10 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
       co_return std::unexpected("Backend probes are only supported for GET /user.");
     }
     auto normalized = config::normalize_origin(*request.backend_origin);
-    if (normalized) origin = ConfiguredOrigin{std::move(*normalized), std::nullopt};
-    else origin = std::unexpected(std::move(normalized.error()));
+    if (normalized)
+      origin = ConfiguredOrigin{std::move(*normalized), std::nullopt};
+    else
+      origin = std::unexpected(std::move(normalized.error()));
   } else {
     origin = configured();
   }
@@ -356,7 +367,8 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   }
   auto bytes = co_await response->body();
   if (!bytes) co_return std::unexpected(bytes.error().description());
-  std::string body = charset::decode_body(*bytes, first_content_type(headers));
+  // Taken over, not copied: a body can be hundreds of megabytes.
+  std::string body = charset::decode_body(std::move(*bytes), first_content_type(headers));
   trace.stage("body-read");
 
   // A sign-out forgets the token whatever the answer; otherwise only the service's own verdict does.

@@ -21,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +41,10 @@ struct DesktopApiRequest {
 json_reader::Result<DesktopApiRequest> read_json(json_reader::Value value,
                                                  json_reader::Tag<DesktopApiRequest>);
 
-// The request of the `request` argument; the error is the reader's message.
-std::expected<DesktopApiRequest, std::string> read_desktop_api_request(const nlohmann::json& value);
+// The request of the `request` argument; the error is the reader's message. `repeated`: members its
+// text gave more than once (pointers into `value`).
+std::expected<DesktopApiRequest, std::string> read_desktop_api_request(
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated = {});
 
 struct DesktopApiResponse {
   std::uint16_t status = 0;
@@ -52,8 +56,9 @@ struct DesktopApiResponse {
   std::string body;                            // decoded text
 };
 
-// Keys in the record's order.
+// Keys in the record's order. The second takes the body over instead of copying it.
 nlohmann::ordered_json to_json(const DesktopApiResponse& response);
+nlohmann::ordered_json to_json(DesktopApiResponse&& response);
 
 // The marker every response carries as `response_type`.
 inline constexpr std::string_view RESPONSE_TYPE = "basic";
@@ -110,6 +115,9 @@ struct AccessTokenCache {
 struct PendingPersistence {
   std::mutex mutex;
   std::map<std::string, std::optional<std::string>, std::less<>> entries;
+  // Keys whose last write failed or was dropped with a failed one: the store may hold another value
+  // than the cache.
+  std::set<std::string, std::less<>> unwritten;
 };
 
 // True when the cache holds an entry for the key with exactly that value.
@@ -133,7 +141,7 @@ class DesktopApiClient {
       std::filesystem::path config_file, DesktopApiClientOptions options);
 
   // Once, on the main thread, before any request: caches the configured origin's token (moving a
-  // legacy item to the current one). Never fails; logs nothing.
+  // legacy item to the current one). Never fails; logs only a locked keychain.
   void prewarm_access_token_cache();
 
   // One request of the web UI. Any number may run at once.
@@ -156,6 +164,9 @@ class DesktopApiClient {
   // Records a value read from the store unless a newer entry arrived meanwhile; gives the entry in force.
   std::optional<std::string> remember_read(const std::string& key, std::optional<std::string> read);
   void set_cache_entry(const std::string& key, std::optional<std::string> token);
+  // Logs a locked keychain once, until a read gets through again.
+  void note_read(std::string_view key, bool unlocked);
+  bool unwritten(std::string_view key);
   void queue_persistence(const std::string& key, std::optional<std::string> token);
   struct ConfiguredOrigin {
     std::string origin;
@@ -181,6 +192,7 @@ class DesktopApiClient {
   AccessTokenCache access_token_cache_;
   PendingPersistence pending_persistence_;
   AsyncMutex persistence_lock_;
+  std::atomic<bool> locked_reported_{false};
 };
 
 }  // namespace api_client

@@ -16,6 +16,16 @@ std::string blocking_failure(const std::exception& error) {
   return std::string("the blocking task failed: ") + error.what();
 }
 
+// What a locked keyring stops, said so that the user knows what to do.
+constexpr std::string_view LOCKED_READ = "The keyring is locked: unlock it to use the saved sign-in.";
+constexpr std::string_view LOCKED_WRITE = "The keyring is locked: unlock it to sign in.";
+constexpr std::string_view LOCKED_DELETE = "The keyring is locked: unlock it to sign out.";
+
+std::string failure_text(credential_store::Error error, std::string_view when_locked) {
+  if (error.is_locked()) return std::string(when_locked);
+  return std::move(error.message);
+}
+
 void log_keychain(std::string_view key, std::string_view what) {
   std::string line = "[keychain ";
   line += logging::outside_text(key);
@@ -44,14 +54,32 @@ std::expected<credential_store::Entry, std::string> legacy_session_entry(credent
   return store.open(LEGACY_SESSION_SERVICE, key);
 }
 
-std::expected<std::optional<std::string>, std::string> read_keychain_access_token(
-    credential_store::Store& store, std::string_view key) {
+namespace {
+
+struct ReadFailure {
+  std::string text;
+  bool locked = false;
+};
+
+// A locked item is still there: read as "no token", requests would go out signed out.
+std::expected<std::optional<std::string>, ReadFailure> read_current_item(credential_store::Store& store,
+                                                                         std::string_view key) {
   auto entry = access_token_entry(store, key);
-  if (!entry) return std::unexpected(std::move(entry.error()));
+  if (!entry) return std::unexpected(ReadFailure{std::move(entry.error())});
   auto password = store.read(*entry);
   if (password) return std::optional<std::string>(std::move(*password));
   if (password.error().is_missing()) return std::optional<std::string>();
-  return std::unexpected(std::move(password.error().message));
+  const bool locked = password.error().is_locked();
+  return std::unexpected(ReadFailure{failure_text(std::move(password.error()), LOCKED_READ), locked});
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> read_keychain_access_token(
+    credential_store::Store& store, std::string_view key) {
+  auto read = read_current_item(store, key);
+  if (!read) return std::unexpected(std::move(read.error().text));
+  return std::move(*read);
 }
 
 std::expected<void, std::string> write_keychain_access_token(credential_store::Store& store,
@@ -59,7 +87,7 @@ std::expected<void, std::string> write_keychain_access_token(credential_store::S
   auto entry = access_token_entry(store, key);
   if (!entry) return std::unexpected(std::move(entry.error()));
   auto written = store.set(*entry, token);
-  if (!written) return std::unexpected(std::move(written.error().message));
+  if (!written) return std::unexpected(failure_text(std::move(written.error()), LOCKED_WRITE));
   return {};
 }
 
@@ -68,7 +96,8 @@ std::expected<void, std::string> delete_keychain_access_token(credential_store::
   auto entry = access_token_entry(store, key);
   if (!entry) return std::unexpected(std::move(entry.error()));
   auto removed = store.remove(*entry);
-  if (!removed && !removed.error().is_missing()) return std::unexpected(std::move(removed.error().message));
+  if (!removed && !removed.error().is_missing())
+    return std::unexpected(failure_text(std::move(removed.error()), LOCKED_DELETE));
   return {};
 }
 
@@ -132,19 +161,34 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> DesktopA
     if (found != access_token_cache_.entries.end()) co_return found->second;
   }
   // Not known yet: ask the store. Nothing is cached when that fails, so the next request asks again.
-  auto read = [store = credentials_, key] { return read_keychain_access_token(*store, key); };
-  std::expected<std::optional<std::string>, std::string> result;
+  auto read = [store = credentials_, key] { return read_current_item(*store, key); };
+  std::expected<std::optional<std::string>, ReadFailure> result;
   try {
     result = co_await runtime::run_blocking(std::move(read));
   } catch (const std::exception& error) {
     co_return std::unexpected(blocking_failure(error));
   }
-  if (!result) co_return std::unexpected(std::move(result.error()));
+  note_read(key, result.has_value() || !result.error().locked);
+  if (!result) co_return std::unexpected(std::move(result.error().text));
   co_return remember_read(key, std::move(*result));
 }
 
+void DesktopApiClient::note_read(std::string_view key, bool unlocked) {
+  if (unlocked) {
+    locked_reported_.store(false);
+  } else if (!locked_reported_.exchange(true)) {
+    log_keychain(key, "locked: the saved sign-in was not read");
+  }
+}
+
+bool DesktopApiClient::unwritten(std::string_view key) {
+  std::lock_guard lock(pending_persistence_.mutex);
+  return pending_persistence_.unwritten.contains(key);
+}
+
 asio::awaitable<std::expected<void, std::string>> DesktopApiClient::forget_access_token(std::string key) {
-  if (cached_value_matches(access_token_cache_, key, std::nullopt))
+  // Known absent, unless the delete that made it so failed: then it is tried again.
+  if (cached_value_matches(access_token_cache_, key, std::nullopt) && !unwritten(key))
     co_return std::expected<void, std::string>{};
   set_cache_entry(key, std::nullopt);
   queue_persistence(key, std::nullopt);
@@ -156,7 +200,8 @@ asio::awaitable<std::expected<void, std::string>> DesktopApiClient::store_access
   auto origin = configured_origin();
   if (!origin) co_return std::unexpected(std::move(origin.error()));
   std::string key = credential_key_for(*origin);
-  if (cached_value_matches(access_token_cache_, key, token)) co_return std::expected<void, std::string>{};
+  if (cached_value_matches(access_token_cache_, key, token) && !unwritten(key))
+    co_return std::expected<void, std::string>{};
   set_cache_entry(key, token);
   queue_persistence(key, std::move(token));
   co_return co_await drain_pending_persistence();
@@ -170,7 +215,14 @@ asio::awaitable<std::expected<void, std::string>> DesktopApiClient::drain_pendin
     std::lock_guard lock(pending_persistence_.mutex);
     taken.swap(pending_persistence_.entries);
   }
-  for (auto& [key, token] : taken) {
+  // Until written, an entry's cache value is ahead of the store; the next store or forgetting of the
+  // same value then writes it again rather than finding nothing to do.
+  const auto mark_unwritten = [this, &taken](auto from) {
+    std::lock_guard lock(pending_persistence_.mutex);
+    for (auto at = from; at != taken.end(); ++at) pending_persistence_.unwritten.insert(at->first);
+  };
+  for (auto it = taken.begin(); it != taken.end(); ++it) {
+    auto& [key, token] = *it;
     log_keychain(key, "write start");
     auto write = [store = credentials_, key, token = std::move(token)]() -> std::expected<void, std::string> {
       if (token) return write_keychain_access_token(*store, key, *token);
@@ -180,11 +232,17 @@ asio::awaitable<std::expected<void, std::string>> DesktopApiClient::drain_pendin
     try {
       result = co_await runtime::run_blocking(std::move(write));
     } catch (const std::exception& error) {
+      mark_unwritten(it);
       co_return std::unexpected(blocking_failure(error));
     }
     log_keychain(key, "write done");
     // The entries taken with a failed one are dropped, not put back: the cache already holds them.
-    if (!result) co_return std::unexpected(std::move(result.error()));
+    if (!result) {
+      mark_unwritten(it);
+      co_return std::unexpected(std::move(result.error()));
+    }
+    std::lock_guard lock(pending_persistence_.mutex);
+    pending_persistence_.unwritten.erase(key);
   }
   co_return std::expected<void, std::string>{};
 }
@@ -193,7 +251,9 @@ void DesktopApiClient::prewarm_access_token_cache() {
   auto origin = configured_origin();
   if (!origin) return;
   std::string key = credential_key_for(*origin);
-  auto current = read_keychain_access_token(*credentials_, key);
+  auto current = read_current_item(*credentials_, key);
+  // A locked item is a failure like any other: nothing cached, so the first request asks again.
+  note_read(key, current.has_value() || !current.error().locked);
   if (!current) return;
   if (*current) {
     set_cache_entry(key, std::move(*current));

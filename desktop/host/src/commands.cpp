@@ -11,9 +11,12 @@
 #include <cassert>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace commands {
 
@@ -21,11 +24,25 @@ namespace {
 
 using Read = std::function<std::expected<nlohmann::json, std::string>(const nlohmann::json&)>;
 
-// The argument `key` of `command`, decoded by `decode` (whose error is the reader's cause). Every
-// failure reads "invalid args `{key}` for command `{command}`: {cause}".
+// The members of the argument `key` that the call's text repeated, as pointers into the argument.
+std::vector<nlohmann::json::json_pointer> repeated_in(const ipc::Payload& payload, std::string_view key) {
+  std::vector<nlohmann::json::json_pointer> inside;
+  for (const auto& member : payload.repeated) {
+    std::vector<std::string> tokens;
+    for (auto up = member; !up.empty(); up = up.parent_pointer()) tokens.push_back(up.back());
+    if (tokens.size() < 2 || tokens.back() != key) continue;
+    nlohmann::json::json_pointer relative;
+    for (auto token = std::next(tokens.rbegin()); token != tokens.rend(); ++token) relative /= *token;
+    inside.push_back(std::move(relative));
+  }
+  return inside;
+}
+
+// The argument `key` of `command`, decoded by `decode` (whose error is the reader's cause) with the
+// members its text repeated. Every failure reads "invalid args `{key}` for command `{command}`: {cause}".
 template <class Decode>
 auto read_argument(const ipc::Payload& payload, std::string_view command, std::string_view key, Decode decode)
-    -> decltype(decode(payload.json)) {
+    -> decltype(decode(payload.json, {})) {
   const auto reject = [&](const std::string& cause) {
     return std::unexpected("invalid args `" + std::string(key) + "` for command `" + std::string(command) +
                            "`: " + cause);
@@ -39,7 +56,7 @@ auto read_argument(const ipc::Payload& payload, std::string_view command, std::s
   if (!args.is_object() || it == args.end()) {
     return reject("command " + std::string(command) + " missing required key " + std::string(key));
   }
-  auto value = decode(*it);
+  auto value = decode(*it, repeated_in(payload, key));
   if (!value) return reject(value.error());
   return value;
 }
@@ -68,7 +85,10 @@ ipc::Result get_backend_origin(const ipc::Call&, const AppHandle& app, AppState&
 }
 
 ipc::Result set_backend_origin(const ipc::Call& call, const AppHandle& app, AppState&) {
-  auto origin = read_argument(call.payload, call.name, "origin", json_reader::from_json<std::string>);
+  auto origin = read_argument(call.payload, call.name, "origin",
+                              [](const nlohmann::json& value, std::span<const nlohmann::json::json_pointer>) {
+                                return json_reader::from_json<std::string>(value);
+                              });
   if (!origin) return std::unexpected(std::move(origin.error()));
   return to_result(config::set_backend_origin(app, *origin));
 }
@@ -122,7 +142,7 @@ asio::awaitable<ipc::Result> desktop_api_request(ipc::Call call, const AppHandle
   assert(state.api && "the setup hook creates the API client before any command");
   auto response = co_await state.api->send(std::move(*request));
   if (!response) co_return std::unexpected(std::move(response.error()));
-  co_return api_client::to_json(*response);
+  co_return api_client::to_json(std::move(*response));
 }
 
 asio::awaitable<ipc::Result> print_desktop_label_pdf(ipc::Call call, const AppHandle& app, AppState&) {

@@ -63,8 +63,9 @@ json_reader::Result<DesktopConfig> read_json(json_reader::Value value, json_read
   return record.finish(std::move(out));
 }
 
-std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json& value) {
-  return json_reader::from_json<DesktopPrintingConfig>(value);
+std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated) {
+  return json_reader::from_json<DesktopPrintingConfig>(value, repeated);
 }
 
 // ---- writing ------------------------------------------------------------------------------------

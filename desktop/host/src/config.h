@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,12 @@ inline constexpr std::uint16_t LOCAL_FRONTEND_DEV_PORT = 3810;
 inline constexpr std::uint16_t LOCAL_BACKEND_PORT = 3800;
 
 inline constexpr std::string_view CONFIG_FILE_NAME = "config.json";
-// Far above what any set of printers needs; a larger file is refused rather than read.
+// Far above what any set of printers needs; a larger file is refused rather than read, and never
+// written.
 inline constexpr std::size_t CONFIG_FILE_SIZE_LIMIT = 1024 * 1024;
+// The longest backend-server entry accepted, in characters once trimmed: any real origin is far
+// shorter.
+inline constexpr std::size_t MAX_ORIGIN_ENTRY_LENGTH = 2048;
 
 // One configured label printer. Members in the order they are written.
 struct DesktopPrinterConfig {
@@ -89,7 +94,9 @@ json_reader::Result<DesktopPrintingConfig> read_json(json_reader::Value value,
 json_reader::Result<DesktopConfig> read_json(json_reader::Value value, json_reader::Tag<DesktopConfig>);
 
 // A printing configuration passed as a command argument; the error is the reader's message.
-std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(const nlohmann::json& value);
+// `repeated`: members its text gave more than once (pointers into `value`).
+std::expected<DesktopPrintingConfig, std::string> read_desktop_printing_config(
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated = {});
 
 // Members in the records' order (as the file has them); map keys in byte order.
 nlohmann::ordered_json to_json(const DesktopPrinterConfig& printer);
@@ -148,12 +155,15 @@ class ConfigFileReader {
 };
 
 // Creates the missing folders and replaces the file atomically: a crash or a full disk leaves either
-// the old text or the new one, never a partial file.
+// the old text or the new one, never a partial file. A text that read_config would refuse (nested too
+// deep, larger than CONFIG_FILE_SIZE_LIMIT) is refused with its message, and the file is left as it
+// was.
 std::expected<void, std::string> write_config(const std::filesystem::path& path, const DesktopConfig& config);
 
 // ---- the backend-origin rule --------------------------------------------------------------------
 
-// The user's entry reduced to "scheme://host[:port]", or one of the five fixed messages.
+// The user's entry reduced to "scheme://host[:port]", or one of the fixed messages (an entry longer
+// than MAX_ORIGIN_ENTRY_LENGTH among them).
 std::expected<std::string, std::string> normalize_origin(std::string_view entry);
 
 // An explicit port 3810 on localhost, 127.0.0.1 or [::1].

@@ -208,13 +208,15 @@ std::expected<DesktopConfig, std::string> read_config(const std::filesystem::pat
 
 std::expected<void, std::string> write_config(const std::filesystem::path& path,
                                               const DesktopConfig& config) {
+  // What the reader refuses is never written: every later read, and so every command, would fail.
+  auto text = config_file_text(config);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (text->size() > CONFIG_FILE_SIZE_LIMIT) return std::unexpected(too_large(path));
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) return std::unexpected(ec.message());
   }
-  auto text = config_file_text(config);
-  if (!text) return std::unexpected(std::move(text.error()));
   return atomic_file::replace(path, *text);
 }
 

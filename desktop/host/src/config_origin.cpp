@@ -3,6 +3,7 @@
 
 #include <support/url.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace config {
@@ -38,6 +39,12 @@ constexpr std::string_view kScheme = "Backend server must start with http:// or 
 constexpr std::string_view kNoPath = "Enter the server origin only, without a path.";
 constexpr std::string_view kNoApi = "Enter the server origin only, without /api/v1.";
 constexpr std::string_view kLocal = "Couldn't normalize local backend server.";
+constexpr std::string_view kTooLong = "Backend server must be at most 2048 characters long.";
+
+std::size_t code_points(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
 
 std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
@@ -71,6 +78,7 @@ std::expected<std::string, std::string> normalize_origin(std::string_view entry)
   auto text = trim_white_space(entry);
   while (text.ends_with('/')) text.remove_suffix(1);
   if (text.empty()) return fail(kRequired);
+  if (code_points(text) > MAX_ORIGIN_ENTRY_LENGTH) return fail(kTooLong);
 
   auto parsed = url::parse(text);
   if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) return fail(kScheme);

@@ -22,8 +22,8 @@ json_reader::Result<DesktopLabelPrintRequest> read_json(json_reader::Value value
 }
 
 std::expected<DesktopLabelPrintRequest, std::string> read_desktop_label_print_request(
-    const nlohmann::json& value) {
-  return json_reader::from_json<DesktopLabelPrintRequest>(value);
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated) {
+  return json_reader::from_json<DesktopLabelPrintRequest>(value, repeated);
 }
 
 std::expected<config::DesktopConfigView, std::string> get_desktop_printing_config(const AppHandle& app) {

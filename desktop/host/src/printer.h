@@ -13,6 +13,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,10 @@ struct DesktopLabelPrintRequest {
 json_reader::Result<DesktopLabelPrintRequest> read_json(json_reader::Value value,
                                                         json_reader::Tag<DesktopLabelPrintRequest>);
 
-// The request of the `request` argument; the error is the reader's message.
+// The request of the `request` argument; the error is the reader's message. `repeated`: members its
+// text gave more than once (pointers into `value`).
 std::expected<DesktopLabelPrintRequest, std::string> read_desktop_label_print_request(
-    const nlohmann::json& value);
+    const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated = {});
 
 // ---- commands -------------------------------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 #include "../../support/tests/test_servers.h"
 #include "config.h"
 
+#include <support/json_parse.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +23,13 @@ const std::string kDefault(config::DEFAULT_BACKEND_ORIGIN);
 ipc::Payload args(json value) {
   ipc::Payload payload;
   payload.json = std::move(value);
+  return payload;
+}
+
+// The arguments as the page's text gave them, with the members it repeated.
+ipc::Payload args_text(std::string_view text) {
+  ipc::Payload payload;
+  payload.json = json_parse::parse(text, payload.repeated).value();
   return payload;
 }
 
@@ -179,6 +188,39 @@ TEST_F(Commands, TaskCommandsReadTheirArgumentsAndAnswerOnTheRuntime) {
     EXPECT_EQ(answer.text, "rejected: " + c.rejection);
     EXPECT_TRUE(answer.from_another_thread) << c.command;
   }
+}
+
+// A member given twice inside an argument is refused as the configuration reader refuses it in its
+// file, before the handler runs: the last value does not silently win.
+TEST_F(Commands, MembersGivenTwiceInsideAnArgumentAreRefused) {
+  const struct {
+    const char* command;
+    const char* text;
+    std::string rejection;
+  } cases[] = {
+      {"desktop_api_request", R"({"request": {"method": "GET", "path": "/user", "method": "DELETE"}})",
+       "invalid args `request` for command `desktop_api_request`: duplicate field `method`"},
+      {"desktop_api_request",
+       R"({"request": {"method": "POST", "path": "/x", "body": {}, "body": {"a": 1}}})",
+       "invalid args `request` for command `desktop_api_request`: duplicate field `body`"},
+      {"print_desktop_label_pdf", R"({"request": {"printer_external_id": "a", "printer_external_id": "b"}})",
+       "invalid args `request` for command `print_desktop_label_pdf`: duplicate field `printer_external_id`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(call_task(c.command, args_text(c.text)).text, "rejected: " + c.rejection) << c.text;
+  }
+  EXPECT_EQ(call("save_desktop_printing_config",
+                 args_text(R"({"printing": {"printers": [{"external_id": "e", "name": "n", "system_name": "s",
+                               "name": "m"}]}})")),
+            "rejected: invalid args `printing` for command `save_desktop_printing_config`: duplicate field "
+            "`name`");
+  EXPECT_FALSE(fs::exists(root_ / "config")) << "no handler ran";
+  // Inside a map, and in the body the service gets, the last value still wins.
+  EXPECT_TRUE(
+      call("save_desktop_printing_config",
+           args_text(R"({"printing": {"printers": [{"external_id": "e", "name": "n", "system_name": "s",
+                                 "capabilities": {"c": 1, "c": 2}}]}})"))
+          .find("\"c\":2") != std::string::npos);
 }
 
 TEST_F(Commands, AnApiRequestSendsItsBodyAsGiven) {

@@ -83,6 +83,47 @@ TEST(OriginRule, SharedCases) {
   }
 }
 
+// A host name of `length` characters: labels of `label` repetitions of `unit` (one character) joined
+// by dots.
+std::string host_of(std::size_t length, std::string_view unit = "a", std::size_t label = 60) {
+  std::string host;
+  for (std::size_t characters = 0; characters < length; ++characters) {
+    const bool dot = characters % (label + 1) == label && characters + 1 < length;
+    host += dot ? std::string_view(".") : unit;
+  }
+  return host;
+}
+
+// An entry is measured in characters once trimmed, so that blanks and trailing slashes around an
+// origin of the longest length do not count, and a multi-byte character counts once.
+TEST(OriginRule, AnEntryLongerThan2048CharactersIsRefused) {
+  const std::string too_long = "Backend server must be at most 2048 characters long.";
+  const std::string at_limit = "https://" + host_of(2048 - 8);
+  const std::string umlauts = "https://" + host_of(2048 - 8, "\xc3\xbc", 10);
+  struct Case {
+    std::string input;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {at_limit, std::nullopt},
+      {"  " + at_limit + "///  ", std::nullopt},
+      {at_limit + "a", too_long},
+      {umlauts, std::nullopt},
+      {"https://" + host_of(2048 - 7, "\xc3\xbc", 10), too_long},
+      {"https://" + std::string(2 * 1024 * 1024, 'a'), too_long},
+      {std::string(3000, ' '), "Backend server is required."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 40) + "… (" + std::to_string(c.input.size()) + " bytes)");
+    const auto result = config::normalize_origin(c.input);
+    if (c.error) {
+      EXPECT_EQ(error_of(result), *c.error);
+    } else {
+      EXPECT_TRUE(result.has_value()) << result.error();
+    }
+  }
+}
+
 TEST(OriginRule, LocalFrontendDevOriginIsPort3810OnALoopbackName) {
   const std::pair<const char*, bool> cases[] = {
       {"http://localhost:3810", true},
@@ -433,6 +474,66 @@ TEST_F(ConfigFile, SetRejectsABadOriginWithoutTouchingTheFile) {
   EXPECT_EQ(error_of(config::set_backend_origin(app_, "ftp://example.com")),
             "Backend server must start with http:// or https://.");
   EXPECT_FALSE(fs::exists(dir_));
+}
+
+// One rule for what is read and what is written: a configuration whose file the reader would refuse is
+// refused before anything is written, with the reader's own message, and the file keeps its text.
+TEST_F(ConfigFile, NothingIsWrittenThatTheReaderWouldRefuse) {
+  ASSERT_TRUE(config::set_backend_origin(app_, "https://kept.example"));
+  const auto before = read_text(file());
+  const auto with_printer_named = [](std::string name) {
+    config::DesktopConfig c{.backend_origin = "https://kept.example"};
+    c.printing.printers.push_back({.external_id = "e", .name = std::move(name), .system_name = "s"});
+    return c;
+  };
+  const std::size_t frame = config::config_file_text(with_printer_named("")).value().size();
+  const std::size_t limit = config::CONFIG_FILE_SIZE_LIMIT;
+
+  // The reader's message for a file of a size, at this very path.
+  const auto reader_says = [&](std::size_t size) {
+    const auto probe = root_ / "probe" / "config.json";
+    write_text(probe, std::string(size, ' '));
+    auto read = config::read_config(probe);
+    fs::remove_all(probe.parent_path());
+    auto message = error_of(read);
+    const auto at = message.find(probe.string());
+    if (at != std::string::npos) message.replace(at, probe.string().size(), file().string());
+    return message;
+  };
+
+  struct Case {
+    std::size_t name_length;
+    bool written;
+  };
+  const Case cases[] = {
+      {limit - frame, true},  // exactly the largest file the reader reads
+      {limit - frame + 1, false},
+      {2 * limit, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name_length);
+    ASSERT_TRUE(config::write_config(file(), config::read_config(file()).value()));
+    const auto previous = read_text(file());
+    const auto written = config::write_config(file(), with_printer_named(std::string(c.name_length, 'x')));
+    if (c.written) {
+      ASSERT_TRUE(written.has_value()) << written.error();
+      EXPECT_EQ(fs::file_size(file()), limit);
+      EXPECT_EQ(config::read_config(file()).value().printing.printers.at(0).name.size(), c.name_length);
+      ASSERT_TRUE(
+          config::write_config(file(), config::DesktopConfig{.backend_origin = "https://kept.example"}));
+    } else {
+      EXPECT_EQ(error_of(written), reader_says(limit + 1));
+      EXPECT_EQ(read_text(file()), previous);
+    }
+  }
+  EXPECT_EQ(read_text(file()), before);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"config.json"}) << "no temporary file is left";
+
+  // The origin command refuses an oversized entry before it reads or writes anything.
+  EXPECT_EQ(error_of(config::set_backend_origin(app_, "https://" + std::string(2 * limit, 'a') + ".example")),
+            "Backend server must be at most 2048 characters long.");
+  EXPECT_EQ(read_text(file()), before);
+  EXPECT_EQ(config::get_backend_origin(app_).value(), "https://kept.example");
 }
 
 TEST_F(ConfigFile, ABrokenFileIsNeverOverwritten) {

@@ -121,6 +121,16 @@ TEST_F(PrintingConfig, NothingIsSavedThatCannotBeReadBack) {
     EXPECT_EQ(saved.error(), c.error);
     EXPECT_EQ(printer_test::read_file(config_dir / "config.json"), before);
   }
+  // A file larger than the reader reads: refused with the reader's message for that file.
+  auto named = a_printer;
+  named["name"] = std::string(2 * config::CONFIG_FILE_SIZE_LIMIT, 'n');
+  auto oversized = call("save_desktop_printing_config", {{"printing", {{"printers", {named}}}}});
+  ASSERT_FALSE(oversized.has_value());
+  EXPECT_EQ(oversized.error(), (config_dir / "config.json").string() +
+                                   " is larger than 1 MiB, more than a configuration file holds");
+  EXPECT_EQ(printer_test::read_file(config_dir / "config.json"), before);
+  EXPECT_TRUE(call("get_desktop_printing_config").has_value());
+
   auto deepest = call("save_desktop_printing_config", with_capabilities_nested(123));
   ASSERT_TRUE(deepest.has_value()) << deepest.error();
   auto read_back = call("get_desktop_printing_config");

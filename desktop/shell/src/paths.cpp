@@ -47,10 +47,19 @@ std::expected<std::filesystem::path, std::string> cache_dir(std::string_view ide
   return *base / identifier;
 }
 
+std::expected<std::filesystem::path, std::string> state_dir(std::string_view identifier,
+                                                            const EnvLookup& env) {
+  auto base = base_dir(env, "XDG_STATE_HOME", ".local/state");
+  if (!base) return base;
+  return *base / identifier;
+}
+
+// Logs are state: kept between runs, but not data the user would back up or carry to another machine.
+// A log that an older version left in the data folder stays where it is.
 std::optional<std::filesystem::path> log_dir(std::string_view identifier, const EnvLookup& env) {
-  auto data = data_dir(identifier, env);
-  if (!data) return std::nullopt;
-  return *data / "logs";
+  auto state = state_dir(identifier, env);
+  if (!state) return std::nullopt;
+  return *state / "logs";
 }
 
 }  // namespace shell

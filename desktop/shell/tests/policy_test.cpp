@@ -198,12 +198,17 @@ TEST(Paths, FollowTheXdgBaseDirectories) {
       return it->second;
     };
   };
-  auto set = env_of({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}});
+  auto set = env_of({{"HOME", "/home/u"},
+                     {"XDG_CONFIG_HOME", "/cfg"},
+                     {"XDG_DATA_HOME", "/data"},
+                     {"XDG_STATE_HOME", "/state"}});
   EXPECT_EQ(*shell::config_dir("io.x", set), "/cfg/io.x");
-  EXPECT_EQ(*shell::log_dir("io.x", set), "/data/io.x/logs");
-  auto unset = env_of({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "relative/dir"}});
+  EXPECT_EQ(*shell::data_dir("io.x", set), "/data/io.x");
+  // Logs are state, not data.
+  EXPECT_EQ(*shell::log_dir("io.x", set), "/state/io.x/logs");
+  auto unset = env_of({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "relative/dir"}, {"XDG_STATE_HOME", "rel"}});
   EXPECT_EQ(*shell::config_dir("io.x", unset), "/home/u/.config/io.x");
-  EXPECT_EQ(*shell::log_dir("io.x", unset), "/home/u/.local/share/io.x/logs");
+  EXPECT_EQ(*shell::log_dir("io.x", unset), "/home/u/.local/state/io.x/logs");
   EXPECT_EQ(*shell::cache_dir("io.x", unset), "/home/u/.cache/io.x");
   auto nothing = env_of({});
   EXPECT_FALSE(shell::config_dir("io.x", nothing));

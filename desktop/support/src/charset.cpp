@@ -335,4 +335,16 @@ std::string decode_body(std::string_view bytes, std::optional<std::string_view> 
   return decode(bytes, encoding_for(content_type));
 }
 
+std::string decode_body(std::string&& bytes, std::optional<std::string_view> content_type) {
+  const std::string_view view(bytes);
+  const bool utf_8_mark = view.starts_with("\xEF\xBB\xBF");
+  const bool other_mark = view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF");
+  if (other_mark || (!utf_8_mark && encoding_for(content_type) != Encoding::utf_8))
+    return decode(view, encoding_for(content_type));
+  const std::string_view text = utf_8_mark ? view.substr(3) : view;
+  if (!is_valid_utf8(text)) return decode(view, Encoding::utf_8);
+  if (utf_8_mark) bytes.erase(0, 3);
+  return std::move(bytes);
+}
+
 }  // namespace charset

@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
 namespace credential_store {
 namespace {
 
@@ -41,11 +45,44 @@ Attributes attributes_of(const Entry& entry) {
 }
 
 Error error_from(GError* error) {
-  std::string message = std::string("Secret Service error: ") + error->message;
+  const bool locked = g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED);
+  std::string message =
+      locked ? std::string(LOCKED_MESSAGE) : std::string("Secret Service error: ") + error->message;
   g_error_free(error);
-  return Error{Error::Kind::other, std::move(message)};
+  return Error{locked ? Error::Kind::locked : Error::Kind::other, std::move(message)};
 }
 
+Error missing_item() { return Error{Error::Kind::missing, "No matching item in the Secret Service"}; }
+Error locked_item() { return Error{Error::Kind::locked, std::string(LOCKED_MESSAGE)}; }
+
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Service = std::unique_ptr<SecretService, ObjectUnref>;
+
+struct ItemsFree {
+  void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+// The items of one entry, unlocked ones first.
+using Items = std::unique_ptr<GList, ItemsFree>;
+
+bool any_locked(const Items& items) {
+  for (GList* at = items.get(); at; at = at->next) {
+    if (secret_item_get_locked(SECRET_ITEM(at->data))) return true;
+  }
+  return false;
+}
+
+SecretItem* first_unlocked(const Items& items) {
+  for (GList* at = items.get(); at; at = at->next) {
+    if (!secret_item_get_locked(SECRET_ITEM(at->data))) return SECRET_ITEM(at->data);
+  }
+  return nullptr;
+}
+
+// The password functions of libsecret (lookup, clear) answer "nothing" for an item whose unlock was
+// refused, as for one that does not exist. Items are therefore searched without unlocking, so that a
+// locked one is seen as such, and unlocked explicitly.
 class SecretServiceStore final : public Store {
  public:
   std::expected<Entry, std::string> open(std::string_view service, std::string_view account) override {
@@ -56,12 +93,13 @@ class SecretServiceStore final : public Store {
   }
 
   std::expected<std::string, Error> read(const Entry& entry) override {
+    auto found = unlocked_items(entry, Need::one);
+    if (!found) return std::unexpected(std::move(found.error()));
+    SecretItem* item = first_unlocked(found->items);
     GError* error = nullptr;
-    auto attributes = attributes_of(entry);
-    SecretValue* value =
-        secret_password_lookupv_binary_sync(credential_schema(), attributes.get(), nullptr, &error);
-    if (error) return std::unexpected(error_from(error));
-    if (!value) return std::unexpected(Error{Error::Kind::missing, "No matching item in the Secret Service"});
+    if (!secret_item_load_secret_sync(item, nullptr, &error)) return std::unexpected(error_from(error));
+    SecretValue* value = secret_item_get_secret(item);
+    if (!value) return std::unexpected(locked_item());  // locked again since it was searched
     gsize length = 0;
     const gchar* data = secret_value_get(value, &length);
     std::string password(data, length);
@@ -75,22 +113,85 @@ class SecretServiceStore final : public Store {
     std::string label = entry.account + " (" + entry.service + ")";
     SecretValue* value =
         secret_value_new(password.data(), static_cast<gssize>(password.size()), "text/plain");
-    secret_password_storev_binary_sync(credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                       label.c_str(), value, nullptr, &error);
+    gboolean stored;
+    {
+      // Storing into a locked collection asks for its unlock too.
+      std::lock_guard prompt(prompt_mutex_);
+      stored =
+          secret_password_storev_binary_sync(credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                             label.c_str(), value, nullptr, &error);
+    }
     secret_value_unref(value);
     if (error) return std::unexpected(error_from(error));
+    if (!stored) return std::unexpected(locked_item());
     return {};
   }
 
   std::expected<void, Error> remove(const Entry& entry) override {
-    GError* error = nullptr;
-    auto attributes = attributes_of(entry);
-    gboolean removed = secret_password_clearv_sync(credential_schema(), attributes.get(), nullptr, &error);
-    if (error) return std::unexpected(error_from(error));
-    if (!removed)
-      return std::unexpected(Error{Error::Kind::missing, "No matching item in the Secret Service"});
+    auto found = unlocked_items(entry, Need::all);
+    if (!found) return std::unexpected(std::move(found.error()));
+    for (GList* at = found->items.get(); at; at = at->next) {
+      GError* error = nullptr;
+      if (!secret_item_delete_sync(SECRET_ITEM(at->data), nullptr, &error))
+        return std::unexpected(error ? error_from(error) : locked_item());
+    }
     return {};
   }
+
+ private:
+  enum class Need { one, all };  // an unlocked item to read, or every item to delete
+  struct Found {
+    Service service;
+    Items items;
+  };
+
+  std::expected<Found, Error> search(const Entry& entry) {
+    GError* error = nullptr;
+    Service service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!service) return std::unexpected(error_from(error));
+    auto attributes = attributes_of(entry);
+    Items items(secret_service_search_sync(service.get(), credential_schema(), attributes.get(),
+                                           SECRET_SEARCH_ALL, nullptr, &error));
+    if (error) return std::unexpected(error_from(error));
+    if (!items) return std::unexpected(missing_item());
+    return Found{std::move(service), std::move(items)};
+  }
+
+  static bool enough(const Found& found, Need need) {
+    return need == Need::one ? first_unlocked(found.items) != nullptr : !any_locked(found.items);
+  }
+
+  // The entry's items, with as many unlocked as `need` asks for: the Secret Service prompts for the
+  // unlock, one prompt at a time. A call that waited while another's prompt was open looks again and
+  // takes that prompt's outcome: a refused prompt is not asked again at once.
+  std::expected<Found, Error> unlocked_items(const Entry& entry, Need need) {
+    const std::uint64_t prompts_before = prompts_.load();
+    auto found = search(entry);
+    if (!found || enough(*found, need)) return found;
+    std::lock_guard prompt(prompt_mutex_);
+    if (prompts_.load() != prompts_before) {
+      found = search(entry);
+      if (!found || enough(*found, need)) return found;
+      return std::unexpected(locked_item());
+    }
+    prompts_.fetch_add(1);
+    GList* locked = nullptr;
+    for (GList* at = found->items.get(); at; at = at->next) {
+      if (secret_item_get_locked(SECRET_ITEM(at->data))) locked = g_list_prepend(locked, at->data);
+    }
+    GError* error = nullptr;
+    secret_service_unlock_sync(found->service.get(), locked, nullptr, nullptr, &error);
+    g_list_free(locked);
+    if (error) return std::unexpected(error_from(error));
+    // A refused or impossible prompt is no error for libsecret: the items just stay locked.
+    found = search(entry);
+    if (!found || enough(*found, need)) return found;
+    return std::unexpected(locked_item());
+  }
+
+  // The prompt is the desktop's, so there is one at a time in the process, whichever store asks.
+  static inline std::mutex prompt_mutex_;
+  static inline std::atomic<std::uint64_t> prompts_{0};  // unlock prompts begun
 };
 
 constexpr const char* SECRET_SERVICE_NAME = "org.freedesktop.secrets";

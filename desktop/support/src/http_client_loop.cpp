@@ -2,10 +2,14 @@
 
 #include "support/runtime.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace http_client::detail {
@@ -80,10 +84,39 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return line.size();
 }
 
+// A body too large to keep ends the exchange: a return short of the count makes libcurl stop.
+size_t refuse_body(Transfer& transfer) {
+  transfer.body_too_large = true;
+  std::string().swap(transfer.body);
+  return 0;
+}
+
+// The announced length, when the headers give one that fits a size.
+std::optional<std::size_t> content_length(const std::vector<Header>& headers) {
+  for (const auto& header : headers) {
+    if (header.name.size() != 14 || strncasecmp(header.name.c_str(), "content-length", 14) != 0) continue;
+    std::size_t length = 0;
+    const auto* end = header.value.data() + header.value.size();
+    const auto [at, ec] = std::from_chars(header.value.data(), end, length);
+    if (ec != std::errc() || at != end) return std::nullopt;
+    return length;
+  }
+  return std::nullopt;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  transfer.body.append(data, size * count);
-  return size * count;
+  const size_t bytes = size * count;
+  if (transfer.body.empty()) {
+    // Room for the whole announced body at once: growing by doubling would hold up to twice its size
+    // while the last half is copied over.
+    const auto announced = content_length(transfer.headers);
+    if (announced && *announced > transfer.max_body) return refuse_body(transfer);
+    if (announced) transfer.body.reserve(*announced);
+  }
+  if (bytes > transfer.max_body - transfer.body.size()) return refuse_body(transfer);
+  transfer.body.append(data, bytes);
+  return bytes;
 }
 
 Error::Kind kind_of(CURLcode code) {
@@ -270,6 +303,7 @@ std::expected<void, Error> prepare(Transfer& transfer, const Options& options, c
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  transfer.max_body = options.max_body_size;
 
   if (sends_body) {
     transfer.request_body = body ? body : std::make_shared<const std::string>();
@@ -297,6 +331,14 @@ Error error_of(CURLcode code, Transfer& transfer, bool after_headers) {
   }
   if (after_headers) error.kind = Error::Kind::body;
 
+  if (transfer.body_too_large) {
+    error.kind = Error::Kind::body;
+    const std::size_t mib = std::size_t{1} << 20;
+    error.causes.push_back("the response body is larger than " +
+                           (transfer.max_body % mib == 0 ? std::to_string(transfer.max_body / mib) + " MiB"
+                                                         : std::to_string(transfer.max_body) + " bytes"));
+    return error;
+  }
   std::string detail = transfer.error_buffer;
   error.causes.push_back(detail.empty() ? curl_easy_strerror(code) : detail);
   long os_error = 0;

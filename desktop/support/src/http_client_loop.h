@@ -107,6 +107,8 @@ struct Transfer {
   bool headers_complete = false;
   // Written under the loop's lock; handed over by `done`.
   std::string body;
+  std::size_t max_body = 0;     // Options::max_body_size
+  bool body_too_large = false;  // the body was refused for its size
 
   OneShot<std::expected<void, Error>> head;         // the final status line and headers arrived
   OneShot<std::expected<std::string, Error>> done;  // the exchange ended: the body, or why not

@@ -1,5 +1,6 @@
 #include "support/json_parse.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,8 @@ using nlohmann::json;
 // strings by move. A key is always followed by its value, so one pending key is enough.
 class MovingBuilder {
  public:
-  explicit MovingBuilder(json& root) : root_(root) {}
+  explicit MovingBuilder(json& root, std::vector<json::json_pointer>* repeated = nullptr)
+      : root_(root), repeated_(repeated) {}
 
   bool null() { return add(nullptr); }
   bool boolean(bool value) { return add(value); }
@@ -40,12 +42,24 @@ class MovingBuilder {
     }
     json& container = *open_.back();
     if (container.is_array()) {
+      if (repeated_) open_tokens_.back() = std::to_string(container.size());
       container.push_back(std::move(value));
       return &container.back();
+    }
+    if (repeated_) {
+      open_tokens_.back() = key_;
+      if (container.contains(key_)) note_repeated();
     }
     json& slot = container[std::move(key_)];
     slot = std::move(value);
     return &slot;
+  }
+  // The pointer of the member being placed: the tokens of the open containers, then its key.
+  void note_repeated() {
+    json::json_pointer at;
+    for (const auto& token : open_tokens_) at /= token;
+    if (std::find(repeated_->begin(), repeated_->end(), at) == repeated_->end())
+      repeated_->push_back(std::move(at));
   }
   bool add(json value) {
     place(std::move(value));
@@ -54,16 +68,22 @@ class MovingBuilder {
   // Pointers stay valid: nothing is added to a container while one of its members is open.
   bool open(json value) {
     open_.push_back(place(std::move(value)));
+    if (repeated_) open_tokens_.emplace_back();
     return true;
   }
   bool close() {
     open_.pop_back();
+    if (repeated_) open_tokens_.pop_back();
     return true;
   }
 
   json& root_;
   std::vector<json*> open_;
   std::string key_;
+  std::vector<json::json_pointer>* repeated_;
+  // Only when repeats are wanted: for each open container the token of the member placed in it last;
+  // the container's own place is given by the tokens before it.
+  std::vector<std::string> open_tokens_;
 };
 
 }  // namespace
@@ -72,6 +92,15 @@ std::optional<json> parse(std::string_view text) {
   json root;
   MovingBuilder builder(root);
   if (!json::sax_parse(text, &builder)) return std::nullopt;
+  return root;
+}
+
+std::optional<json> parse(std::string_view text, std::vector<json::json_pointer>& repeated) {
+  json root;
+  std::vector<json::json_pointer> found;
+  MovingBuilder builder(root, &found);
+  if (!json::sax_parse(text, &builder)) return std::nullopt;
+  repeated = std::move(found);
   return root;
 }
 

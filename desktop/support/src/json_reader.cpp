@@ -137,7 +137,10 @@ Value Value::item(std::size_t index) const {
 std::optional<Error> Value::duplicate(std::string_view key) const {
   if (!node_) return std::nullopt;
   for (const auto& [name, offset] : node_->duplicates) {
-    if (name == key) return Error{"duplicate field `" + name + "`", source_->position(offset)};
+    if (name != key) continue;
+    Error error{"duplicate field `" + name + "`", std::nullopt};
+    if (source_) error.position = source_->position(offset);
+    return error;
   }
   return std::nullopt;
 }
@@ -155,6 +158,54 @@ Error Value::invalid_type(std::string_view expected) const {
 Error Value::invalid_value(std::string_view expected) const {
   return error("invalid value: " + describe(*json_) + ", expected " + std::string(expected));
 }
+
+// ---- Repeated --------------------------------------------------------------------------------------
+
+namespace {
+
+// The node of the object that `parent` names inside `json`, made along the way; nullptr when the
+// pointer does not lead to an object.
+detail::Node* object_node(const nlohmann::json& json, detail::Node& root,
+                          const nlohmann::json::json_pointer& parent) {
+  const nlohmann::json* at = &json;
+  detail::Node* node = &root;
+  std::vector<std::string> tokens;
+  for (auto up = parent; !up.empty(); up = up.parent_pointer()) tokens.push_back(up.back());
+  for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+    if (at->is_object()) {
+      const auto member = at->find(*token);
+      if (member == at->end()) return nullptr;
+      at = &*member;
+      node = &node->members[*token];
+    } else if (at->is_array()) {
+      std::size_t index = 0;
+      const auto [end, ec] = std::from_chars(token->data(), token->data() + token->size(), index);
+      if (ec != std::errc() || end != token->data() + token->size() || index >= at->size()) return nullptr;
+      at = &(*at)[index];
+      if (node->items.size() <= index) node->items.resize(index + 1);
+      node = &node->items[index];
+    } else {
+      return nullptr;
+    }
+  }
+  return at->is_object() ? node : nullptr;
+}
+
+}  // namespace
+
+Repeated::Repeated(const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated)
+    : json_(&value), node_(std::make_unique<detail::Node>()) {
+  for (const auto& member : repeated) {
+    if (member.empty()) continue;
+    if (auto* object = object_node(value, *node_, member.parent_pointer()))
+      object->duplicates.emplace_back(member.back(), 0);
+  }
+}
+
+Repeated::Repeated(Repeated&&) noexcept = default;
+Repeated::~Repeated() = default;
+
+Value Repeated::root() const { return Value(json_, node_.get(), nullptr); }
 
 // ---- parsing ---------------------------------------------------------------------------------------
 

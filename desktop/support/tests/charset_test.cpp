@@ -125,6 +125,20 @@ TEST(Charset, DecodesBodiesToUtf8) {
     std::optional<std::string_view> content_type;
     if (c.content_type) content_type = *c.content_type;
     EXPECT_EQ(charset::decode_body(c.bytes, content_type), c.text) << c.what;
+    EXPECT_EQ(charset::decode_body(std::string(c.bytes), content_type), c.text) << c.what << ", taken over";
+  }
+}
+
+// A body can be hundreds of megabytes: well-formed UTF-8, with or without its mark, becomes the text in
+// the same buffer.
+TEST(Charset, AUtf8BodyTakenOverIsNotCopied) {
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    std::string bytes = mark + std::string(1 << 20, 'a') + "\xC3\xA9";
+    const char* buffer = bytes.data();
+    const std::string text = charset::decode_body(std::move(bytes), "application/json; charset=utf-8");
+    EXPECT_EQ(text.data(), buffer) << mark.size();
+    EXPECT_EQ(text.size(), (1u << 20) + 2);
+    EXPECT_TRUE(text.starts_with("aaa"));
   }
 }
 

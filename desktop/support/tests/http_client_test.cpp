@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <future>
 #include <set>
 
@@ -465,6 +467,50 @@ TEST(HttpClient, FailuresWhileReadingTheBodyAreBodyErrors) {
     EXPECT_EQ(fetched.body_error->timed_out, c.timed_out);
     EXPECT_THAT(fetched.body_error->description(), testing::StartsWith("error reading a response body: "));
   }
+}
+
+// A body larger than the client keeps is refused, whether its length is announced, comes in chunks or
+// only shows when the connection closes; one of exactly the largest size is read whole.
+TEST(HttpClient, ABodyLargerThanTheLimitIsABodyError) {
+  const std::size_t limit = 64 * 1024;
+  const auto length = [](std::size_t n) { return "Content-Length: " + std::to_string(n) + "\r\n\r\n"; };
+  const auto chunked = [](std::size_t n) {
+    return "Transfer-Encoding: chunked\r\n\r\n" + (std::stringstream() << std::hex << n).str() + "\r\n" +
+           std::string(n, 'c') + "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    std::string what;
+    std::string rest;  // after the status line
+    std::optional<std::size_t> read;
+  };
+  const Case cases[] = {
+      {"announced, at the limit", length(limit) + std::string(limit, 'x'), limit},
+      {"announced, one byte over", length(limit + 1) + std::string(limit + 1, 'x'), std::nullopt},
+      {"announced far over, little sent", length(std::size_t{1} << 40) + "xyz", std::nullopt},
+      {"chunked, at the limit", chunked(limit), limit},
+      {"chunked, one byte over", chunked(limit + 1), std::nullopt},
+      {"until closed, over", "Connection: close\r\n\r\n" + std::string(2 * limit, 'x'), std::nullopt},
+  };
+  http_client::Options options;
+  options.max_body_size = limit;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server("HTTP/1.1 200 OK\r\n" + c.rest, false);
+    auto fetched = fetch(make_client(options), {"GET", server.url("/"), {}, {}});
+    ASSERT_FALSE(fetched.error) << fetched.error->description();
+    EXPECT_EQ(fetched.status, 200);
+    if (c.read) {
+      ASSERT_TRUE(fetched.body) << fetched.body_error->description();
+      EXPECT_EQ(fetched.body->size(), *c.read);
+    } else {
+      ASSERT_TRUE(fetched.body_error);
+      EXPECT_EQ(fetched.body_error->kind, Error::Kind::body);
+      EXPECT_FALSE(fetched.body_error->timed_out);
+      EXPECT_EQ(fetched.body_error->description(),
+                "error reading a response body: the response body is larger than 65536 bytes");
+    }
+  }
+  EXPECT_EQ(http_client::Options{}.max_body_size, std::size_t{256} << 20) << "the stated maximum";
 }
 
 TEST(HttpClient, ResponseHeadersKeepTheirBytes) {

@@ -8,6 +8,37 @@ namespace {
 
 using nlohmann::json;
 
+// Members given twice are listed by their place, once each, wherever they are; the value keeps the
+// last, as without the list.
+TEST(JsonParse, ListsMembersTheTextRepeats) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> repeated;
+  };
+  const Case cases[] = {
+      {R"({"a": 1, "b": 2})", {}},
+      {R"({"a": 1, "a": 2, "a": 3})", {"/a"}},
+      {R"({"args": {"request": {"method": "GET", "path": "/x", "method": "DELETE"}}})",
+       {"/args/request/method"}},
+      {R"({"p": [{"n": 1}, {"n": 2, "n": 3}], "q": {"a/b": 0, "a/b": 1, "~": 0, "~": 1}})",
+       {"/p/1/n", "/q/a~1b", "/q/~0"}},
+      {R"({"x": {"y": 1}, "x": {"y": 2, "y": 3}})", {"/x", "/x/y"}},
+      {R"([{"k": 0, "k": 1}, [], {"k": 0}])", {"/0/k"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<json::json_pointer> repeated;
+    const auto parsed = json_parse::parse(c.text, repeated);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, json::parse(c.text));
+    std::vector<std::string> pointers;
+    for (const auto& pointer : repeated) pointers.push_back(pointer.to_string());
+    EXPECT_EQ(pointers, c.repeated);
+  }
+  std::vector<json::json_pointer> repeated;
+  EXPECT_FALSE(json_parse::parse(R"({"a": 1, "a": )", repeated).has_value());
+}
+
 // nlohmann's own parser is the oracle: the same value for JSON, nothing for the rest.
 TEST(JsonParse, ReadsWhatTheLibraryReads) {
   const std::string big(1 << 20, 'Q');

@@ -194,6 +194,31 @@ TEST(JsonReader, DuplicateKeysFailInRecordsButTheLastWinsInMaps) {
             "invalid type: integer `2`, expected a string at line 1 column 41");
 }
 
+// A value read without its text, told which members its text repeated (a command's argument): records
+// refuse them as in a text, maps keep the last, and a repeat in a place no record reads is ignored.
+TEST(JsonReader, MembersRepeatedInAnArgumentFailInRecordsOnly) {
+  const json shelf = json::parse(
+      R"({"printers": [{"name": "A"}, {"name": "B", "options": {"o": ["2"]}, "tags": []}], "extra": {"z": 1}})");
+  struct Case {
+    std::vector<std::string> repeated;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "(no error)"},
+      {{"/printers"}, "duplicate field `printers`"},
+      {{"/printers/1/name"}, "duplicate field `name`"},
+      {{"/printers/1/tags", "/printers/0/name"}, "duplicate field `name`"},
+      {{"/printers/1/options/o"}, "(no error)"},  // a map: the last wins
+      {{"/extra/z", "/printers/7/name", "/printers/x/name", "/nothing/here"}, "(no error)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<json::json_pointer> repeated;
+    for (const auto& pointer : c.repeated) repeated.emplace_back(pointer);
+    auto result = json_reader::from_json<sample::Shelf>(shelf, repeated);
+    EXPECT_EQ(result ? "(no error)" : result.error(), c.error) << testing::PrintToString(c.repeated);
+  }
+}
+
 TEST(JsonReader, DeepNestingIsRefused) {
   const std::string deep = std::string(200, '[') + std::string(200, ']');
   EXPECT_EQ(json_reader::parse(deep).error().text(), "recursion limit exceeded at line 1 column 129");

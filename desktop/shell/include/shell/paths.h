@@ -1,8 +1,8 @@
 #pragma once
 // Per-user directories of the XDG base-directory convention: configuration in
-// $XDG_CONFIG_HOME/<identifier>/ (default ~/.config), logs in $XDG_DATA_HOME/<identifier>/logs/
-// (default ~/.local/share), web data in $XDG_DATA_HOME/<identifier>/ and its cache in
-// $XDG_CACHE_HOME/<identifier>/ (default ~/.cache).
+// $XDG_CONFIG_HOME/<identifier>/ (default ~/.config), logs in $XDG_STATE_HOME/<identifier>/logs/
+// (default ~/.local/state), web data in $XDG_DATA_HOME/<identifier>/ (default ~/.local/share) and its
+// cache in $XDG_CACHE_HOME/<identifier>/ (default ~/.cache).
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -19,6 +19,8 @@ std::expected<std::filesystem::path, std::string> config_dir(std::string_view id
                                                              const EnvLookup& env);
 std::expected<std::filesystem::path, std::string> data_dir(std::string_view identifier, const EnvLookup& env);
 std::expected<std::filesystem::path, std::string> cache_dir(std::string_view identifier,
+                                                            const EnvLookup& env);
+std::expected<std::filesystem::path, std::string> state_dir(std::string_view identifier,
                                                             const EnvLookup& env);
 std::optional<std::filesystem::path> log_dir(std::string_view identifier, const EnvLookup& env);
 

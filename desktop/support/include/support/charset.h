@@ -23,5 +23,8 @@ std::string decode(std::string_view bytes, encoding_labels::Encoding encoding);
 
 // decode(bytes, encoding_for(content_type)).
 std::string decode_body(std::string_view bytes, std::optional<std::string_view> content_type);
+// The same, taking the bytes over: a body that is already well-formed UTF-8 (the usual case) becomes
+// the text without being copied.
+std::string decode_body(std::string&& bytes, std::optional<std::string_view> content_type);
 
 }  // namespace charset

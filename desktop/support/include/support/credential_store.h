@@ -14,11 +14,14 @@
 namespace credential_store {
 
 struct Error {
-  enum class Kind { missing, other };
+  // `locked`: the item exists but its collection is locked, and unlocking it was refused or could
+  // not be asked for; unlike `missing`, the item is still there.
+  enum class Kind { missing, locked, other };
   Kind kind = Kind::other;
   std::string message;  // the store's description of the fault
 
   bool is_missing() const { return kind == Kind::missing; }
+  bool is_locked() const { return kind == Kind::locked; }
 };
 
 // The item of one service and account.
@@ -33,11 +36,13 @@ class Store {
 
   // Fails with the store's description when it cannot address such an item.
   virtual std::expected<Entry, std::string> open(std::string_view service, std::string_view account) = 0;
-  // The password; an Error of kind `missing` when there is no item.
+  // The password; an Error of kind `missing` when there is no item, `locked` when it cannot be
+  // unlocked.
   virtual std::expected<std::string, Error> read(const Entry& entry) = 0;
-  // Creates the item or replaces its password.
+  // Creates the item or replaces its password; `locked` when the collection cannot be unlocked.
   virtual std::expected<void, Error> set(const Entry& entry, std::string_view password) = 0;
-  // Deletes the item; an Error of kind `missing` when there was none.
+  // Deletes the item; an Error of kind `missing` when there was none, `locked` when it cannot be
+  // unlocked (the item then stays).
   virtual std::expected<void, Error> remove(const Entry& entry) = 0;
 };
 
@@ -48,8 +53,13 @@ class Store {
 std::expected<void, std::string> find_secret_service();
 
 // The user's default Secret Service collection, items carrying the attributes `service` and
-// `account`. All calls block; they may be made from any thread.
+// `account`. All calls block; they may be made from any thread. A locked item is unlocked through the
+// Secret Service's own prompt, one prompt at a time: calls that found the item locked while a prompt
+// was open take its outcome instead of opening another.
 std::shared_ptr<Store> secret_service_store();
+
+// The description of a locked item.
+inline constexpr std::string_view LOCKED_MESSAGE = "The keyring is locked";
 
 // A store in memory. `fault`, when set, is asked at every operation and fails it with the text it
 // returns: before open, set and remove change anything; after read has taken its value, so that a

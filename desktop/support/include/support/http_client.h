@@ -9,6 +9,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -43,6 +44,8 @@ struct Options {
   // Pooled connections idle for longer are not reused.
   std::chrono::seconds idle_timeout = std::chrono::seconds(15);
   int max_redirects = 10;
+  // A response body larger than this is not read: the exchange fails with a body error.
+  std::size_t max_body_size = std::size_t{256} << 20;
   // A PEM file of trusted certificates used in place of the system trust store (tests).
   std::optional<std::string> ca_file;
 };

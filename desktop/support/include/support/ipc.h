@@ -25,6 +25,9 @@ struct Payload {
   nlohmann::json json = nlohmann::json::object();
   bool is_bytes = false;
   std::vector<std::uint8_t> bytes;
+  // Members that the call's text gave more than once, as pointers into `json` (json_parse lists
+  // them): the value keeps the last, and the readers of records refuse them.
+  std::vector<nlohmann::json::json_pointer> repeated = {};
 };
 
 struct Call {

@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -94,12 +95,29 @@ class Value {
 
  private:
   friend class Document;
+  friend class Repeated;
   Value(const nlohmann::json* json, const detail::Node* node, const detail::Source* source)
       : json_(json), node_(node), source_(source) {}
 
   const nlohmann::json* json_;
   const detail::Node* node_ = nullptr;
   const detail::Source* source_ = nullptr;
+};
+
+// A value read without its text, with the members that its text gave more than once (pointers into
+// the value, as json_parse::parse lists them): records then refuse those members as they do in a
+// parsed text ("duplicate field `{}`", without a position). Views the value, which must outlive it.
+class Repeated {
+ public:
+  Repeated(const nlohmann::json& value, std::span<const nlohmann::json::json_pointer> repeated);
+  Repeated(Repeated&&) noexcept;
+  ~Repeated();
+
+  Value root() const;
+
+ private:
+  const nlohmann::json* json_;
+  std::unique_ptr<detail::Node> node_;
 };
 
 // How a value of the wrong kind is described: `integer `5``, `string "x"`, `null`, `boolean `true``,
@@ -201,6 +219,18 @@ template <class T>
 std::expected<T, std::string> from_json(const nlohmann::json& value) {
   if (auto too_deep = check_depth(value)) return std::unexpected(std::move(too_deep->message));
   auto result = read<T>(Value(value));
+  if (!result) return std::unexpected(std::move(result.error().message));
+  return std::move(*result);
+}
+
+// The same for an argument whose text repeated the members `repeated` (pointers into `value`).
+template <class T>
+std::expected<T, std::string> from_json(const nlohmann::json& value,
+                                        std::span<const nlohmann::json::json_pointer> repeated) {
+  if (repeated.empty()) return from_json<T>(value);
+  if (auto too_deep = check_depth(value)) return std::unexpected(std::move(too_deep->message));
+  const Repeated marked(value, repeated);
+  auto result = read<T>(marked.root());
   if (!result) return std::unexpected(std::move(result.error().message));
   return std::move(*result);
 }
