@@ -226,8 +226,11 @@ void open_folder_of(std::unique_ptr<RevealRequest> request, std::string file_man
         g_filename_to_uri(std::filesystem::absolute(request->file.parent_path()).c_str(), nullptr, nullptr);
     std::expected<void, std::string> opened = std::unexpected(std::string("the folder has no file URI"));
     if (uri) opened = open_with(uri, {{true, {}}, {false, {"xdg-open", uri}}});
-    if (opened || !request->unshown) return;
-    auto* job = new Unshown{std::move(request->unshown), first + "; " + opened.error()};
+    if (opened) return;
+    std::string why = first + "; " + opened.error();
+    g_printerr("%s could not be shown: %s\n", request->file.c_str(), why.c_str());
+    if (!request->unshown) return;
+    auto* job = new Unshown{std::move(request->unshown), std::move(why)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
