@@ -124,13 +124,12 @@ describe("order", () => {
 });
 
 describe("slices that make up no message", () => {
-  // Posted straight to the message handler, as only a faulty page would.
+  // Posted as they are (with the bridge's key), as only a faulty page would.
   const post = (messages) =>
     inPage(
-      `const handler = window.webkit.messageHandlers.shell;
-       const answers = [];
+      `const answers = [];
        for (const message of inputs[0]) {
-         answers.push(await handler.postMessage(message).then((value) => ({ value }), (e) => ({ error: JSON.parse(e.message) })));
+         answers.push(await shell.__post(message).then((value) => ({ value }), (e) => ({ error: JSON.parse(e.message) })));
        }
        return answers;`,
       messages,

@@ -61,6 +61,30 @@ function startServer() {
     } else if (request.url === "/gone.zip") {
       response.writeHead(410, { "content-type": "application/json" });
       response.end('{"error":{"message":"This archive has expired and was removed."}}');
+    } else if (request.url === "/frame") {
+      // A frame of another origin inside the app's page: it tries the bridge's message handler and
+      // the page's bridge object, and reports to the page.
+      response.writeHead(200, { "content-type": "text/html" });
+      response.end(`<!doctype html><script>(async () => {
+        const report = {};
+        const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.shell;
+        report.handler = Boolean(handler);
+        const call = JSON.stringify({ cmd: "get_backend_origin", args: {} });
+        for (const [form, message] of [["text", call], ["object", { sequence: 1, message: call, paths: "[]" }]]) {
+          if (!handler) break;
+          try {
+            report[form] = { value: await handler.postMessage(message) };
+          } catch (e) {
+            report[form] = { error: String((e && e.message) || e) };
+          }
+        }
+        try {
+          report.parent = typeof parent.__TROVENA_SHELL__;
+        } catch (e) {
+          report.parent = e.name;
+        }
+        parent.postMessage(report, "*");
+      })();</script>`);
     } else if (request.url === "/raw.bin") {
       response.writeHead(200, { "content-type": "application/octet-stream" });
       response.end("raw bytes");
@@ -313,6 +337,96 @@ describe("new windows", () => {
     await session.execute("window.__popup.close(); document.querySelector('#e2e-preview').remove();");
     await until(async () => (await session.command("GET", "/window/handles")).length === 1, { what: "the window to close" });
     assert.deepEqual(await ok("shell:window_list"), ["main"]);
+  });
+});
+
+describe("only the main window's own pages reach the bridge", () => {
+  const REFUSAL = "commands are only accepted from the top frame of the application's own pages in its main window";
+
+  test("a frame of another origin in the app's page cannot call a command", async () => {
+    const report = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const frame = document.createElement("iframe");
+       window.addEventListener("message", function heard(event) {
+         if (event.source !== frame.contentWindow) return;
+         window.removeEventListener("message", heard);
+         frame.remove();
+         done(event.data);
+       });
+       frame.src = arguments[0];
+       document.body.append(frame);`,
+      `${serverUrl}/frame`,
+    );
+    // Whether WebKit offers the handler to frames is its business; a call must not get through.
+    if (report.handler) {
+      assert.deepEqual(report.text, { error: REFUSAL });
+      assert.deepEqual(report.object, { error: REFUSAL });
+    }
+    assert.equal(report.parent, "SecurityError");
+    // The page's own calls still go through.
+    assert.equal(typeof (await ok("get_backend_origin")), "string");
+  });
+
+  test("a page of the app's origin in a window it opened cannot reach the opener's bridge", async () => {
+    const before = await ok("get_backend_origin");
+    // A label "PDF" that is a page with a script, shown as the print dialog's preview shows one.
+    const hostile = `<!doctype html><title>probe</title><script>(async () => {
+      const report = { opener: String(window.opener) };
+      const attempt = async (call) => {
+        try {
+          return { value: await call() };
+        } catch (e) {
+          return { error: typeof e === "string" ? e : e instanceof TypeError ? "TypeError" : String((e && e.message) || e) };
+        }
+      };
+      report.via_opener = await attempt(() => window.opener.__TROVENA_SHELL__.invoke("set_backend_origin", { origin: "http://pwned.example" }));
+      // The window shares the opener's user content: a bridge object may be here, and the handler.
+      const own = window.__TROVENA_SHELL__;
+      report.own = own ? await attempt(() => own.invoke("set_backend_origin", { origin: "http://pwned.example" })) : "absent";
+      const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.shell;
+      const call = JSON.stringify({ cmd: "set_backend_origin", args: { origin: "http://pwned.example" } });
+      report.direct = handler ? await attempt(() => handler.postMessage(call)) : "absent";
+      document.title = JSON.stringify(report);
+    })();</script>`;
+    const main = await session.command("GET", "/window");
+    await session.execute(
+      `const button = document.createElement("button");
+       button.id = "e2e-hostile-preview";
+       button.textContent = "Preview";
+       button.style.cssText = "position:fixed;top:100px;left:100px;z-index:2147483647;width:120px;height:40px";
+       button.onclick = () => {
+         window.__popup = window.open("about:blank", "_blank");
+         window.__popup.document.title = "Item label";
+         window.__popup.location.href = URL.createObjectURL(new Blob([arguments[0]], { type: "text/html" }));
+       };
+       document.body.append(button);`,
+      hostile,
+    );
+    const at = await session.execute(
+      `const r = document.querySelector("#e2e-hostile-preview").getBoundingClientRect();
+       return { x: Math.round(r.left + r.width / 2), y: Math.round(window.outerHeight - window.innerHeight + r.top + r.height / 2) };`,
+    );
+    const id = await mainWindowId();
+    await xdotool("windowfocus", "--sync", id);
+    await xdotool("mousemove", "--window", id, String(at.x), String(at.y), "click", "1");
+    const handles = await until(async () => {
+      const all = await session.command("GET", "/window/handles");
+      return all.length === 2 && all;
+    }, { what: "the preview window" });
+    await session.command("POST", "/window", { handle: handles.find((handle) => handle !== main) });
+    const report = await until(async () => {
+      const title = await session.command("GET", "/title");
+      return title.startsWith("{") && JSON.parse(title);
+    }, { what: "the preview's report" });
+    await session.command("POST", "/window", { handle: main });
+    await session.execute("window.__popup.close(); document.querySelector('#e2e-hostile-preview').remove();");
+    await until(async () => (await session.command("GET", "/window/handles")).length === 1, { what: "the preview to close" });
+    assert.equal(report.opener, "null");
+    assert.deepEqual(report.via_opener, { error: "TypeError" });
+    for (const way of ["own", "direct"]) {
+      if (report[way] !== "absent") assert.deepEqual(report[way], { error: REFUSAL }, way);
+    }
+    assert.equal(await ok("get_backend_origin"), before);
   });
 });
 

@@ -117,7 +117,12 @@ asio::awaitable<std::expected<AuthorizationCode, std::string>> start(const AppHa
 
   auto sign_in_url = build_auth_url(config->auth_origin, return_to, *expected_state, challenge);
   if (!sign_in_url) co_return std::unexpected(std::move(sign_in_url.error()));
-  if (auto opened = app.open_url(sign_in_url->href()); !opened) {
+  // The opener waits for each way's verdict: on the blocking pool.
+  // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+  const std::string url = sign_in_url->href();
+  auto open = [&app, &url] { return app.open_url(url); };
+  auto opened = co_await runtime::run_blocking(std::move(open));
+  if (!opened) {
     co_return std::unexpected("Could not open the sign-in page: " + opened.error());
   }
 

@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "main_setup.h"
+#include "shell/dialogs.h"
 #include "shell/opener.h"
 
 namespace app_menu {
@@ -68,7 +69,14 @@ void on_menu_event(shell::App& app, std::string_view id) {
       if (shell::Window* window = app_setup::main_window(app)) shell::toggle_inspector(*window);
       return;
     case MenuAction::Kind::RevealLog:
-      if (auto path = logging::log_path()) shell::reveal_in_file_manager(*path);
+      if (auto path = logging::log_path()) {
+        // Where nothing can show it, the user is at least told where it is.
+        shell::reveal_in_file_manager(*path, [&app, file = path->string()](const std::string&) {
+          shell::Window* window = app_setup::main_window(app);
+          shell::show_message(window ? window->window : nullptr, "The log file could not be shown",
+                              "No file manager or folder viewer answered. The log file is at\n" + file);
+        });
+      }
       return;
     case MenuAction::Kind::Emit:
       app.emit(action.event, action.payload);

@@ -95,7 +95,7 @@ Event event(std::string name, json payload = nullptr) { return {std::move(name),
 
 TEST_F(UpdateTask, InstallsANewerVersionWithoutTouchingTheRunningOne) {
   server.package = package;
-  server.offer("0.12.0", key.sign(package));
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
 
   auto events = run();
   ASSERT_GE(events.size(), 5u);
@@ -120,7 +120,7 @@ TEST_F(UpdateTask, ReportsEveryPieceOfTheDownload) {
   server.package = package;
   server.chunks = {4096, 4096, 1000};
   server.before_chunk = [this](std::size_t index) { log.wait_for_pieces(index); };
-  server.offer("0.12.0", key.sign(package, /*legacy=*/true));
+  server.offer("0.12.0", key.sign(package, "0.12.0", /*legacy=*/true));
 
   auto events = run();
   EXPECT_THAT(events, ElementsAre(event("update:checking"), event("update:available", "0.12.0"),
@@ -132,7 +132,7 @@ TEST_F(UpdateTask, ReportsEveryPieceOfTheDownload) {
 }
 
 TEST_F(UpdateTask, ReportsNoneWhenTheFeedNamesTheRunningVersion) {
-  server.offer("0.11.0", key.sign(package));
+  server.offer("0.11.0", key.sign(package, "0.11.0"));
   EXPECT_THAT(run(), ElementsAre(event("update:checking"), event("update:none")));
   EXPECT_EQ(read_file(installed.path), installed.content);
 }
@@ -141,7 +141,7 @@ TEST_F(UpdateTask, ABadSignatureInstallsNothing) {
   server.package = package;
   auto tampered = package;
   tampered[100] ^= 1;
-  server.offer("0.12.0", key.sign(tampered));
+  server.offer("0.12.0", key.sign(tampered, "0.12.0"));
 
   auto events = run();
   ASSERT_GE(events.size(), 4u);
@@ -201,6 +201,138 @@ TEST_F(UpdateTask, ReportsAnUnreachableFeedAndAnUpdaterItCannotMake) {
                           event("update:error",
                                 "the updater's public key is invalid: invalid minisign public key: "
                                 "the key line is not base64")));
+}
+
+TEST_F(UpdateTask, RefusesAPackageNotSignedAsANewerVersionOfWhatTheFeedOffers) {
+  struct Case {
+    std::string name;
+    std::string offered;  // what the feed claims
+    std::string signed_as;
+    std::optional<std::string> trusted;  // the whole trusted comment, when not the release form
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an older release offered as a new one", "9.9.9", "0.10.0", std::nullopt,
+       "the update package is signed as version 0.10.0, which is not newer than the running version 0.11.0: "
+       "refused"},
+      {"the running release again", "0.12.0", "0.11.0", std::nullopt,
+       "the update package is signed as version 0.11.0, which is not newer than the running version 0.11.0: "
+       "refused"},
+      {"a release other than the one offered", "0.12.0", "0.13.0", std::nullopt,
+       "the update package is signed as version 0.13.0, but the release feed offers it as 0.12.0: refused"},
+      {"a signature that names no version", "0.12.0", "", "timestamp:1700000000\tfile:trovena",
+       "the update package's signature names no version: its trusted comment must hold `version:<version>`"},
+  };
+  server.package = package;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.offer(c.offered, key.sign(package, c.signed_as, false, c.trusted));
+    EventLog one_run;
+    update_task::start_update_task(one_run.sink(), settings(), std::chrono::seconds(0));
+    auto events = one_run.wait_for_end();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[1], event("update:available", c.offered));
+    EXPECT_EQ(events[events.size() - 2], event("update:installing"));
+    EXPECT_EQ(events.back(), event("update:error", c.error));
+    EXPECT_EQ(read_file(installed.path), installed.content);
+    EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+  }
+}
+
+TEST_F(UpdateTask, RefusesAFeedOrPackageAboveItsCap) {
+  const std::string package_url = server.url("/package");
+  struct Case {
+    std::string name;
+    std::function<void()> arrange;
+    std::uint64_t max_package_bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a feed above 64 KiB",
+       [&] {
+         std::lock_guard lock(server.mutex);
+         auto feed = json::parse(ReleaseServer::feed_for("0.12.0", package_url, key.sign(package, "0.12.0")));
+         feed["notes"] = std::string(64 * 1024, 'n');
+         server.feed = feed.dump();
+       },
+       shell::updater::MAX_PACKAGE_BYTES,
+       "the release feed " + server.url("/latest.json") +
+           " could not be fetched: the response is larger than 64 KiB"},
+      {"a package that announces more than 512 MiB",
+       [&] {
+         server.offer("0.12.0", key.sign(package, "0.12.0"));
+         std::lock_guard lock(server.mutex);
+         server.package_override = [](httplib::Response& response) {
+           response.set_content_provider((512ull << 20) + 1, "application/octet-stream",
+                                         [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                           std::string zeros(std::min<std::size_t>(length, 65536), '\0');
+                                           return sink.write(zeros.data(), zeros.size());
+                                         });
+         };
+       },
+       shell::updater::MAX_PACKAGE_BYTES,
+       "the update package " + package_url + " could not be downloaded: the response is larger than 512 MiB"},
+      {"a package that announces nothing and sends more than allowed",
+       [&] {
+         server.offer("0.12.0", key.sign(package, "0.12.0"));
+         std::lock_guard lock(server.mutex);
+         server.package_override = [](httplib::Response& response) {
+           response.set_chunked_content_provider("application/octet-stream",
+                                                 [](std::size_t, httplib::DataSink& sink) {
+                                                   std::string piece(4096, 'p');
+                                                   return sink.write(piece.data(), piece.size());
+                                                 });
+         };
+       },
+       8 * 1024,
+       "the update package " + package_url + " could not be downloaded: the response is larger than 8 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard lock(server.mutex);
+      server.package_override = nullptr;
+    }
+    c.arrange();
+    auto with = settings();
+    with.max_package_bytes = c.max_package_bytes;
+    EventLog one_run;
+    update_task::start_update_task(one_run.sink(), with, std::chrono::seconds(0));
+    auto events = one_run.wait_for_end();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), event("update:error", c.error));
+    for (const auto& [name, payload] : events) EXPECT_NE(name, "update:installing");
+    EXPECT_EQ(read_file(installed.path), installed.content);
+    EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+  }
+}
+
+TEST_F(UpdateTask, LeavesAnExecutableTheUserCannotReplaceToThePackageManager) {
+  if (rerun_as_nobody()) return;
+  server.package = package;
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
+  std::vector<Event> events;
+  {
+    ReadOnlyFolder closed(installed.dir.path);
+    events = run();
+  }
+  EXPECT_THAT(events, ElementsAre(event("update:checking"),
+                                  event("update:error", "Version 0.12.0 is available, but " +
+                                                            installed.path.string() +
+                                                            " is installed by the system's package manager: "
+                                                            "update it there")));
+  EXPECT_EQ(read_file(installed.path), installed.content);
+  EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+}
+
+TEST(UpdatePackageManager, OwnsWhatIsInstalledUnderUsrButNotUsrLocal) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/usr/bin/trovena", true},        {"/usr/lib/trovena/trovena", true},
+      {"/usr/local/bin/trovena", false}, {"/home/ada/.local/bin/trovena", false},
+      {"/usrlocal/bin/trovena", false},  {"/opt/trovena/trovena", false},
+  };
+  for (const auto& [path, managed] : cases)
+    EXPECT_EQ(shell::updater::in_package_manager_prefix(path), managed) << path;
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // How the sign-in opens the browser: $BROWSER, the desktop's default handler, xdg-open, then
-// x-www-browser, each tried in turn until one starts. The programs are stubs on PATH that record
-// their call; the desktop default is GIO's, from a desktop file in the test's own XDG folders.
+// x-www-browser, each tried in turn until one works (exits with status 0, or is still running after
+// a few seconds); and how "Reveal the log file" falls back from the file manager to the folder. The
+// programs are stubs on PATH that record their call and exit as the case says; the desktop default
+// is GIO's, from a desktop file in the test's own XDG folders.
 #include "../../support/tests/temp_dir.h"
 #include "shell/opener.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,11 +64,13 @@ class OpenUrl : public testing::Test {
     fs::create_directories(base / "config");
     fs::create_directories(base / "calls");
     for (const auto* name : {"stub-browser", "stub-desktop", "xdg-open", "x-www-browser"}) install(name);
+    fs::create_directories(base / "exit");
     std::ofstream(base / "data/applications/stub-desktop.desktop")
         << "[Desktop Entry]\nType=Application\nName=Stub\nExec=" << (base / "bin/stub-desktop").string()
-        << " %u\nMimeType=x-scheme-handler/https;\n";
+        << " %u\nMimeType=x-scheme-handler/https;inode/directory;\n";
     std::ofstream(base / "config/mimeapps.list")
-        << "[Default Applications]\nx-scheme-handler/https=stub-desktop.desktop\n";
+        << "[Default Applications]\nx-scheme-handler/https=stub-desktop.desktop\n"
+           "inode/directory=stub-desktop.desktop\n";
     setenv("PATH", (base / "bin").c_str(), 1);
     setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
     setenv("XDG_DATA_DIRS", (base / "no-data").c_str(), 1);
@@ -74,25 +81,52 @@ class OpenUrl : public testing::Test {
   }
   static void TearDownTestSuite() { delete root; }
 
-  // A stub that writes its name and arguments to calls/<name>.
+  // A stub that writes its arguments to calls/<name>, then exits with the status in exit/<name> (0
+  // when there is none), or with "stay" there keeps running (its pid in calls/<name>.pid).
   static void install(const std::string& name) {
     const auto path = root->path() / "bin" / name;
-    std::ofstream(path) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \""
-                        << (root->path() / "calls").string() << "/" << name << ".tmp\"\nmv \""
-                        << (root->path() / "calls").string() << "/" << name << ".tmp\" \""
-                        << (root->path() / "calls").string() << "/" << name << "\"\n";
+    const std::string calls = (root->path() / "calls").string();
+    const std::string control = (root->path() / "exit" / name).string();
+    std::ofstream(path) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"" << calls << "/" << name
+                        << ".tmp\"\nmv \"" << calls << "/" << name << ".tmp\" \"" << calls << "/" << name
+                        << "\"\ncode=$(cat \"" << control << "\" 2>/dev/null || echo 0)\n"
+                        << "if [ \"$code\" = stay ]; then echo $$ > \"" << calls << "/" << name
+                        << ".pid\"; exec sleep 600; fi\nexit \"$code\"\n";
     ::chmod(path.c_str(), 0755);
+  }
+
+  // How each stub ends in the next call: an exit status, or "stay".
+  static void exits(std::initializer_list<std::pair<const char*, const char*>> codes) {
+    for (const auto& entry : fs::directory_iterator(root->path() / "exit")) fs::remove(entry.path());
+    for (const auto& [stub, code] : codes) std::ofstream(root->path() / "exit" / stub) << code;
+  }
+
+  // The stubs that were called, by name.
+  static std::vector<std::string> called() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root->path() / "calls"))
+      if (entry.path().extension().empty()) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Ends a stub that stayed running.
+  static void end_stayer(const std::string& stub) {
+    std::ifstream in(root->path() / "calls" / (stub + ".pid"));
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) ::kill(pid, SIGTERM);
   }
 
   void SetUp() override {
     for (const auto& entry : fs::directory_iterator(root->path() / "calls")) fs::remove(entry.path());
+    exits({});
   }
 
   // The stub that got the URL, once one has (the stubs are not waited for by the opener).
   static std::string opened_by() {
     for (int i = 0; i < 1000; ++i) {
       for (const auto& entry : fs::directory_iterator(root->path() / "calls")) {
-        if (entry.path().extension() != ".tmp") return entry.path().filename();
+        if (entry.path().extension().empty()) return entry.path().filename();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -109,28 +143,72 @@ class OpenUrl : public testing::Test {
   static inline test_support::TempDir* root = nullptr;
 };
 
-TEST_F(OpenUrl, TheFirstWayThatStartsOpensTheUrl) {
+TEST_F(OpenUrl, TheFirstWayThatWorksOpensTheUrl) {
   struct Case {
     std::string name;
     std::optional<std::string> browser;
     std::string url;
     std::vector<std::string> missing;  // stubs taken off PATH for the case
+    std::initializer_list<std::pair<const char*, const char*>> exits;
+    std::vector<std::string> called;  // every stub that got the URL, by name
     std::string opened_by;
   };
   const Case cases[] = {
-      {"$BROWSER first", "stub-browser", "https://example.com/a", {}, "stub-browser"},
+      {"$BROWSER first", "stub-browser", "https://example.com/a", {}, {}, {"stub-browser"}, "stub-browser"},
       {"the next $BROWSER command",
        "not-installed:stub-browser --new %s",
        "http://example.com/b",
        {},
+       {},
+       {"stub-browser"},
        "stub-browser"},
-      {"the desktop default after $BROWSER", "not-installed", "https://example.com/c", {}, "stub-desktop"},
-      {"xdg-open without a desktop default", std::nullopt, "http://example.com/d", {}, "xdg-open"},
-      {"x-www-browser without xdg-open", std::nullopt, "http://example.com/e", {"xdg-open"}, "x-www-browser"},
+      {"the desktop default after $BROWSER",
+       "not-installed",
+       "https://example.com/c",
+       {},
+       {},
+       {"stub-desktop"},
+       "stub-desktop"},
+      {"xdg-open without a desktop default",
+       std::nullopt,
+       "http://example.com/d",
+       {},
+       {},
+       {"xdg-open"},
+       "xdg-open"},
+      {"x-www-browser without xdg-open",
+       std::nullopt,
+       "http://example.com/e",
+       {"xdg-open"},
+       {},
+       {"x-www-browser"},
+       "x-www-browser"},
+      {"a $BROWSER that fails hands over to the desktop default",
+       "stub-browser",
+       "https://example.com/f",
+       {},
+       {{"stub-browser", "1"}},
+       {"stub-browser", "stub-desktop"},
+       "stub-desktop"},
+      {"xdg-open finding no method hands over to x-www-browser",
+       std::nullopt,
+       "http://example.com/g",
+       {},
+       {{"xdg-open", "3"}},
+       {"x-www-browser", "xdg-open"},
+       "x-www-browser"},
+      {"a browser that keeps running has opened the page",
+       "stub-browser",
+       "https://example.com/h",
+       {},
+       {{"stub-browser", "stay"}},
+       {"stub-browser"},
+       "stub-browser"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    exits(c.exits);
     if (c.browser) {
       setenv("BROWSER", c.browser->c_str(), 1);
     } else {
@@ -139,33 +217,93 @@ TEST_F(OpenUrl, TheFirstWayThatStartsOpensTheUrl) {
     for (const auto& stub : c.missing) fs::rename(root->path() / "bin" / stub, root->path() / stub);
     auto opened = shell::open_url(c.url);
     for (const auto& stub : c.missing) fs::rename(root->path() / stub, root->path() / "bin" / stub);
+    end_stayer(c.opened_by);
     ASSERT_TRUE(opened.has_value()) << opened.error();
-    ASSERT_EQ(opened_by(), c.opened_by);
+    // Every way tried has been judged by the time open_url returns.
+    EXPECT_EQ(called(), c.called);
     EXPECT_THAT(arguments_of(c.opened_by), testing::EndsWith(c.url + "\n"));
   }
   unsetenv("BROWSER");
 }
 
-TEST_F(OpenUrl, FailsOnlyWhenNothingStarts) {
-  for (const auto* stub : {"xdg-open", "x-www-browser"})
-    fs::rename(root->path() / "bin" / stub, root->path() / stub);
-  setenv("BROWSER", "not-installed", 1);
-  auto opened = shell::open_url("http://example.com/");
+TEST_F(OpenUrl, FailsOnlyWhenNothingWorksNamingEachWayButNotTheUrl) {
+  fs::rename(root->path() / "bin" / "x-www-browser", root->path() / "x-www-browser");
+  exits({{"stub-browser", "1"}, {"stub-desktop", "2"}, {"xdg-open", "3"}});
+  setenv("BROWSER", "stub-browser", 1);
+  const std::string url = "https://example.com/start?state=Zq8state&code_challenge=Wm3challenge";
+  auto opened = shell::open_url(url);
   unsetenv("BROWSER");
-  for (const auto* stub : {"xdg-open", "x-www-browser"})
-    fs::rename(root->path() / stub, root->path() / "bin" / stub);
+  fs::rename(root->path() / "x-www-browser", root->path() / "bin" / "x-www-browser");
   ASSERT_FALSE(opened.has_value());
   EXPECT_THAT(opened.error(),
-              testing::StartsWith("failed to open http://example.com/: failed to start not-installed"));
-  EXPECT_THAT(opened.error(), testing::HasSubstr("; no default handler: "));
-  EXPECT_THAT(opened.error(), testing::HasSubstr("; failed to start xdg-open"));
-  EXPECT_THAT(opened.error(), testing::HasSubstr("; failed to start x-www-browser"));
+              testing::StartsWith("no way of opening it worked: stub-browser exited with status 1; "
+                                  "the desktop's default handler (stub-desktop.desktop) exited "
+                                  "with status 2; xdg-open exited with status 3; x-www-browser "
+                                  "could not be started: "));
+  for (const auto* secret : {"Zq8state", "Wm3challenge", "example.com"})
+    EXPECT_THAT(opened.error(), testing::Not(testing::HasSubstr(secret)));
+  EXPECT_EQ(called(), (std::vector<std::string>{"stub-browser", "stub-desktop", "xdg-open"}));
 
   // A "URL" that a program would read as an option reaches none.
+  SetUp();
   auto option = shell::open_url("--help");
   ASSERT_FALSE(option.has_value());
   EXPECT_EQ(option.error(), "failed to open --help: not a URL");
   EXPECT_TRUE(fs::is_empty(root->path() / "calls"));
+}
+
+// On the tests' private session bus no file manager runs: the folder is opened instead, and when
+// nothing opens it, the caller hears why.
+TEST_F(OpenUrl, RevealOpensTheFolderWithoutAFileManagerAndSaysWhenNothingShowsIt) {
+  const auto logs = root->path() / "state" / "logs";
+  fs::create_directories(logs);
+  const auto file = logs / "desktop.log";
+  std::ofstream(file) << "log\n";
+  g_autofree char* folder_uri = g_filename_to_uri(logs.c_str(), nullptr, nullptr);
+  struct Case {
+    std::string name;
+    std::initializer_list<std::pair<const char*, const char*>> exits;
+    std::string shown_by;  // empty: nothing shows it
+  };
+  const Case cases[] = {
+      {"the desktop's handler for folders", {}, "stub-desktop"},
+      {"xdg-open when that handler fails", {{"stub-desktop", "1"}}, "xdg-open"},
+      {"nothing", {{"stub-desktop", "1"}, {"xdg-open", "3"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    exits(c.exits);
+    std::optional<std::string> unshown;
+    shell::reveal_in_file_manager(file, [&unshown](std::string why) { unshown = std::move(why); });
+    if (c.shown_by.empty()) {
+      // The report comes back to the main context.
+      bool expired = false;
+      guint guard = g_timeout_add_seconds(
+          120, [](gpointer flag) { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; }, &expired);
+      while (!unshown && !expired) g_main_context_iteration(nullptr, TRUE);
+      if (!expired) g_source_remove(guard);
+      ASSERT_TRUE(unshown) << "no report within two minutes";
+      EXPECT_THAT(*unshown, testing::StartsWith("the file manager: "));
+      EXPECT_THAT(*unshown,
+                  testing::HasSubstr("; the desktop's default handler (stub-desktop.desktop) exited with "
+                                     "status 1; xdg-open exited with status 3"));
+    } else {
+      auto shown = [&] {
+        auto names = called();
+        return std::find(names.begin(), names.end(), c.shown_by) != names.end();
+      };
+      for (int i = 0; i < 3000 && !shown(); ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(shown());
+      // GIO hands a local folder to the desktop's handler as a path, xdg-open gets the URI.
+      EXPECT_THAT(arguments_of(c.shown_by),
+                  testing::AnyOf(std::string(folder_uri) + "\n", logs.string() + "\n"));
+      EXPECT_FALSE(unshown);
+    }
+  }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ struct App::Impl {
 
   std::string scheme;         // the app-content scheme: "<short name>"
   std::string bridge_global;  // "__<SHORT NAME>_SHELL__"
+  std::string bridge_key;     // what the main window's bridge puts on each message; see bridge_key()
   std::map<std::string, const Builtin*, std::less<>> builtins;
   PermissionCatalogue catalogue;
   bool intercept_links = false;
@@ -95,6 +96,12 @@ void set_window_background(WindowState& state, Rgba colour);
 // bridge.cpp
 std::string bridge_script(const App::Impl& impl);
 void connect_bridge(App::Impl& impl, WindowState& state);
+// The key of this process's bridge, made on first use.
+const std::string& bridge_key(App::Impl& impl);
+// `html` with a first script that hands the bridge its key: only for pages of the main window.
+std::string with_bridge_key(const App::Impl& impl, std::string_view html);
+inline constexpr const char* BRIDGE_KEY_REFUSAL =
+    "commands are only accepted from the top frame of the application's own pages in its main window";
 
 // scheme.cpp
 void register_app_scheme(App::Impl& impl);

@@ -1,6 +1,12 @@
 // The script bridge: a user script defines the bridge object at document start; its calls arrive as
 // script messages with a reply, are checked (sender, name, grants) and go to a built-in or to the
 // host's invoke handler. Answers travel back as JSON text; rejections as the plain error string.
+//
+// WebKit offers the message handler to every frame of the view, and to the windows the page opens
+// (they share its user content), and says nothing of where a message came from. So each message
+// carries a key that only the main window's top-frame bridge holds: the app-content scheme writes it
+// into the HTML it serves to the main window (see scheme.cpp), and the bridge takes it from there.
+// A frame of another origin, or a page in a window the app opened, posts without it and is refused.
 #include "app_impl.h"
 
 #include <jsc/jsc.h>
@@ -10,8 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+
+#include <unistd.h>
 
 #include "text.h"
 
@@ -26,7 +35,16 @@ constexpr const char* MESSAGE_HANDLER = "shell";
 constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
   const GLOBAL = "@GLOBAL@";
   if (Object.prototype.hasOwnProperty.call(window, GLOBAL)) return;
+  // A page in a window that another page opened must not reach its opener's bridge.
+  if (window.opener) window.opener = null;
+  let KEY = "";
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+  // Every message goes out with the key: text after it, an object with it as a member.
+  const post = (message) => {
+    if (typeof message === "string") return handler.postMessage(KEY + message);
+    if (typeof message === "object" && message !== null && !Array.isArray(message)) return handler.postMessage({ ...message, key: KEY });
+    return handler.postMessage(message);
+  };
   const decoded = (message) => {
     try {
       const text = JSON.parse(message);
@@ -87,20 +105,20 @@ constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
         if (end < value.length && (value.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
         const slice = { sequence: id, part, text: value.slice(at, end) };
         if (at === 0) slice.length = value.length;
-        await handler.postMessage(slice);
+        await post(slice);
         at = end;
       }
     }
-    return { answer: handler.postMessage({ sequence: id, message: text, paths: JSON.stringify(paths) }) };
+    return { answer: post({ sequence: id, message: text, paths: JSON.stringify(paths) }) };
   };
   // Calls reach the host in the order they were made: while a sliced message is on its way, every
   // later call waits behind it.
   let waiting = 0;
   let posted = Promise.resolve();
   const send = (message) => {
-    if (waiting === 0 && message.strings.length === 0) return handler.postMessage(message.text);
+    if (waiting === 0 && message.strings.length === 0) return post(message.text);
     waiting += 1;
-    const sent = posted.then(() => (message.strings.length === 0 ? { answer: handler.postMessage(message.text) } : postSliced(message)));
+    const sent = posted.then(() => (message.strings.length === 0 ? { answer: post(message.text) } : postSliced(message)));
     const done = () => {
       waiting -= 1;
     };
@@ -140,7 +158,17 @@ constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
     }
   };
   Object.defineProperty(window, GLOBAL, {
-    value: Object.freeze({ invoke, listen, __emit: emit }),
+    // __post sends a raw message as the bridge would (for tests of what the host refuses).
+    value: Object.freeze({
+      invoke,
+      listen,
+      __emit: emit,
+      // The key, from the first script of a page the shell serves to the main window.
+      __key: (key) => {
+        if (KEY === "" && typeof key === "string") KEY = key;
+      },
+      __post: (message) => (handler ? post(message) : Promise.reject("the shell's message handler is missing")),
+    }),
     enumerable: true,
     configurable: false,
     writable: false,
@@ -240,12 +268,6 @@ std::expected<ipc::Call, std::string> read_call(std::optional<nlohmann::json> pa
   return call;
 }
 
-// The JSON value of a message's text, which is freed as soon as it is read.
-std::optional<nlohmann::json> parse_text(JSCValue* value) {
-  g_autofree char* text = jsc_value_to_string(value);
-  return json_parse::parse(text);
-}
-
 // A whole number member of a sliced message's object.
 std::optional<std::int64_t> whole_member(JSCValue* object, const char* name) {
   g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
@@ -343,6 +365,38 @@ void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responde
   if (!taken) respond(std::unexpected(text::format("Command {} not found", name)));
 }
 
+// 32 random bytes in hex.
+std::string new_bridge_key() {
+  unsigned char bytes[32];
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    std::perror("the bridge's key could not be made");
+    std::abort();
+  }
+  constexpr char digits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key.push_back(digits[byte >> 4]);
+    key.push_back(digits[byte & 15]);
+  }
+  return key;
+}
+
+// Whether a message came from the main frame's bridge; the key is taken off a text message.
+bool take_key(const App::Impl& impl, JSCValue* value, std::string& text) {
+  if (jsc_value_is_string(value)) {
+    g_autofree char* whole = jsc_value_to_string(value);
+    std::string_view view(whole);
+    if (!view.starts_with(impl.bridge_key)) return false;
+    text.assign(view.substr(impl.bridge_key.size()));
+    return true;
+  }
+  if (!jsc_value_is_object(value) || jsc_value_is_array(value)) return false;
+  g_autoptr(JSCValue) key = jsc_value_object_get_property(value, "key");
+  if (!jsc_value_is_string(key)) return false;
+  g_autofree char* given = jsc_value_to_string(key);
+  return impl.bridge_key == given;
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* message_reply, gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
@@ -356,9 +410,19 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(message_reply, refusal.c_str());
     return TRUE;
   }
+  // Only text and objects can make a call; anything else is refused as malformed, whoever sent it.
+  bool call_form = jsc_value_is_string(value) || (jsc_value_is_object(value) && !jsc_value_is_array(value));
+  std::string text_message;
+  if (call_form && !take_key(impl, value, text_message)) {
+    // A frame inside the page (another origin, perhaps), a page in a window the app opened, or a
+    // script posting by itself.
+    webkit_script_message_reply_return_error_message(message_reply, BRIDGE_KEY_REFUSAL);
+    return TRUE;
+  }
   std::expected<ipc::Call, std::string> call = std::unexpected(MALFORMED);
   if (jsc_value_is_string(value)) {
-    call = read_call(parse_text(value));
+    call = read_call(json_parse::parse(text_message));
+    std::string().swap(text_message);
   } else if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
     auto sliced = read_sliced(state.slices, value);
     if (!sliced) {
@@ -381,8 +445,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
 }  // namespace
 
 std::string bridge_script(const App::Impl& impl) {
-  return replace_all(replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global), "@HANDLER@",
-                     MESSAGE_HANDLER);
+  return replace_all(replace_all(replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global),
+                                 "@KEY@", impl.bridge_key),
+                     "@HANDLER@", MESSAGE_HANDLER);
 }
 
 // A sequence of slices that a page left unfinished goes with the page.
@@ -390,7 +455,32 @@ static void on_load_changed_drop_slices(WebKitWebView*, WebKitLoadEvent event, g
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<WindowState*>(data)->slices.drop();
 }
 
+const std::string& bridge_key(App::Impl& impl) {
+  if (impl.bridge_key.empty()) impl.bridge_key = new_bridge_key();
+  return impl.bridge_key;
+}
+
+std::string with_bridge_key(const App::Impl& impl, std::string_view html) {
+  std::string script = "<script>window." + impl.bridge_global + "&&window." + impl.bridge_global +
+                       ".__key(\"" + impl.bridge_key + "\");document.currentScript.remove();</script>";
+  // Right after <head> (or the doctype), so that it is the page's first script and the document
+  // keeps its mode.
+  auto lower = std::string(html);
+  for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+  std::size_t at = 0;
+  if (auto head = lower.find("<head"); head != std::string::npos) {
+    if (auto end = lower.find('>', head); end != std::string::npos) at = end + 1;
+  } else if (lower.starts_with("<!doctype")) {
+    if (auto end = lower.find('>'); end != std::string::npos) at = end + 1;
+  }
+  std::string out(html.substr(0, at));
+  out += script;
+  out += html.substr(at);
+  return out;
+}
+
 void connect_bridge(App::Impl& impl, WindowState& state) {
+  (void)bridge_key(impl);
   g_signal_connect(state.window.web_view, "load-changed", G_CALLBACK(on_load_changed_drop_slices), &state);
   webkit_user_content_manager_register_script_message_handler_with_reply(state.content, MESSAGE_HANDLER,
                                                                          nullptr);

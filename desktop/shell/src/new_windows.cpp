@@ -1,6 +1,10 @@
 // window.open and links that target a new window: a related web view (same web process, so blob:
 // URLs of the opener load) in a top-level window of its own, shown once the page is ready to show and
-// destroyed when the page closes it or the user closes the window. It gets no bridge and no grants.
+// destroyed when the page closes it or the user closes the window. It gets no grants, and no working
+// bridge: WebKit gives a related view its opener's user content whatever content manager it is made
+// with, so the bridge object is there, but the pages of this window never receive its key
+// (bridge.cpp) and lose their opener at their first script, so that a page of the app's origin shown
+// here (a blob: document, say) reaches neither.
 #include "app_impl.h"
 #include "text.h"
 
@@ -55,10 +59,15 @@ GtkWidget* on_create(WebKitWebView* opener, WebKitNavigationAction*, gpointer da
   state->impl = &impl;
   state->opened_by_page = true;
   state->window.label = text::format("window-{}", ++impl.opened_windows);
-  // Its own content manager: the opener's carries the bridge. Automation control comes with the
-  // related view.
+  // A content manager of its own, though WebKit uses the opener's (see above); should it ever use
+  // this one, its pages still lose their opener here. Automation control comes with the related view.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   state->content = content;
+  WebKitUserScript* disown =
+      webkit_user_script_new("window.opener = null;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, disown);
+  webkit_user_script_unref(disown);
   WebKitWebView* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
                                    content, "settings", webkit_web_view_get_settings(opener), nullptr));

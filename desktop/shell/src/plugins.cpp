@@ -6,6 +6,8 @@
 #include "shell/opener.h"
 #include "shell/plugins.h"
 
+#include <thread>
+
 namespace shell {
 namespace {
 
@@ -34,9 +36,11 @@ void open_url_builtin(BuiltinCall call) {
   bool allowed = false;
   for (const auto& pattern : call.url_scope) allowed = allowed || glob_match(pattern, *normalised);
   if (!allowed) return call.respond(std::unexpected(text::format("not allowed to open url {}", *url)));
-  auto opened = open_url(*normalised);
-  if (!opened) return call.respond(std::unexpected(opened.error()));
-  call.respond(nullptr);
+  // The opener waits for each way's verdict: not on the main thread.
+  std::thread([url = std::move(*normalised), respond = std::move(call.respond)] {
+    auto opened = open_url(url);
+    respond(opened ? ipc::Result(nullptr) : std::unexpected(opened.error()));
+  }).detach();
 }
 
 void exit_builtin(BuiltinCall call) {

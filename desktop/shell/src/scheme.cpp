@@ -10,6 +10,19 @@ namespace {
 
 void free_bytes(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
 
+// A document being loaded (a navigation or a frame asks for HTML first), not a fetch of the page's.
+bool is_document_request(WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* accept = headers ? soup_message_headers_get_one(headers, "Accept") : nullptr;
+  return accept && g_str_has_prefix(accept, "text/html");
+}
+
+bool is_context_window(const App::Impl& impl, WebKitWebView* view) {
+  for (const auto& state : impl.windows)
+    if (state->window.web_view == view && view) return !state->opened_by_page;
+  return false;
+}
+
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& impl = *static_cast<App::Impl*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -21,6 +34,14 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* body = new std::vector<std::uint8_t>(std::move(asset->bytes));
+  // The documents of the context's windows get the bridge's key; those of windows the pages opened
+  // do not.
+  if (asset->content_type.starts_with("text/html") && is_document_request(request) &&
+      is_context_window(impl, webkit_uri_scheme_request_get_web_view(request))) {
+    std::string html =
+        with_bridge_key(impl, std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+    body->assign(html.begin(), html.end());
+  }
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), free_bytes, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
@@ -45,6 +66,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_app_scheme(App::Impl& impl) {
+  (void)bridge_key(impl);
   auto data = data_dir(impl.context.identifier, process_environment());
   auto cache = cache_dir(impl.context.identifier, process_environment());
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -13,13 +13,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr http::Limits feed_limits{
-    .connect_timeout_seconds = 30, .total_timeout_seconds = 60, .stall_seconds = 30};
-constexpr http::Limits package_limits{
-    .connect_timeout_seconds = 30, .total_timeout_seconds = 0, .stall_seconds = 60};
-
-// Never reserve more than this up front, whatever a server announces.
-constexpr std::uint64_t max_reserve = 256ull << 20;
+http::Limits feed_limits(std::uint64_t max_bytes) {
+  return {.connect_timeout_seconds = 30,
+          .total_timeout_seconds = 60,
+          .stall_seconds = 30,
+          .max_bytes = max_bytes};
+}
+http::Limits package_limits(std::uint64_t max_bytes) {
+  return {.connect_timeout_seconds = 30,
+          .total_timeout_seconds = PACKAGE_TIMEOUT_SECONDS,
+          .stall_seconds = 60,
+          .max_bytes = max_bytes};
+}
 
 // The setting holds the public-key file in base64 (the form the application configuration keeps); the key
 // line alone is accepted too.
@@ -67,6 +72,8 @@ std::expected<Updater, std::string> make_updater(const Settings& settings) {
       .current = std::move(*current),
       .current_version = settings.current_version,
       .install_path = std::move(install_path),
+      .max_feed_bytes = settings.max_feed_bytes,
+      .max_package_bytes = settings.max_package_bytes,
   };
 }
 
@@ -84,10 +91,14 @@ asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater
   std::expected<std::optional<Update>, std::string> result =
       std::unexpected("the updater has no release feed endpoint");
   for (const auto& endpoint : updater.endpoints) {
-    auto fetch = [&endpoint]() -> std::expected<std::string, std::string> {
+    auto fetch = [&endpoint, &updater]() -> std::expected<std::string, std::string> {
       std::string body;
-      auto append = [&body](std::string_view chunk, std::optional<std::uint64_t>) { body.append(chunk); };
-      auto fetched = http::get(endpoint, append, feed_limits);
+      auto append = [&body](std::string_view chunk,
+                            std::optional<std::uint64_t>) -> std::expected<void, std::string> {
+        body.append(chunk);
+        return {};
+      };
+      auto fetched = http::get(endpoint, append, feed_limits(updater.max_feed_bytes));
       if (!fetched) return std::unexpected(fetched.error());
       return body;
     };
@@ -99,18 +110,34 @@ asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater
     result = read_feed(*body, updater);
     if (result) break;
   }
+  // Said before anything is downloaded: this copy is not for the updater to replace.
+  if (result && *result) {
+    if (auto replaceable = check_replaceable(updater.install_path); !replaceable)
+      co_return std::unexpected("Version " + (*result)->version + " is available, but " +
+                                replaceable.error());
+  }
   co_return result;
 }
 
 asio::awaitable<std::expected<void, std::string>> download_and_install(Updater updater, Update update,
                                                                        DownloadProgress progress) {
-  std::vector<std::uint8_t> package;
-  auto on_chunk = [&package, &progress](std::string_view chunk, std::optional<std::uint64_t> content_length) {
-    if (package.empty() && content_length) package.reserve(std::min(*content_length, max_reserve));
-    package.insert(package.end(), chunk.begin(), chunk.end());
+  if (auto replaceable = check_replaceable(updater.install_path); !replaceable)
+    co_return std::unexpected(replaceable.error());
+  auto staged = StagedPackage::create(updater.install_path);
+  if (!staged) co_return std::unexpected(staged.error());
+
+  auto on_chunk = [&staged, &progress](
+                      std::string_view chunk,
+                      std::optional<std::uint64_t> content_length) -> std::expected<void, std::string> {
+    auto written =
+        staged->append(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()));
+    if (!written) return written;
     if (progress.on_chunk) progress.on_chunk(chunk.size(), content_length);
+    return {};
   };
-  auto download = [&update, &on_chunk] { return http::get(update.url, on_chunk, package_limits); };
+  auto download = [&update, &updater, &on_chunk] {
+    return http::get(update.url, on_chunk, package_limits(updater.max_package_bytes));
+  };
   auto downloaded = co_await runtime::run_blocking(std::move(download));
   if (!downloaded) {
     co_return std::unexpected("the update package " + update.url +
@@ -119,10 +146,15 @@ asio::awaitable<std::expected<void, std::string>> download_and_install(Updater u
   if (progress.on_finished) progress.on_finished();
 
   // Nothing touches the installed executable until the package has passed verification.
-  auto install = [&updater, &update, &package]() -> std::expected<void, std::string> {
-    auto verified = verify_package(updater.public_key, update.signature, package);
+  auto install = [&updater, &update, &staged]() -> std::expected<void, std::string> {
+    auto verified =
+        staged->with_contents([&](std::span<const std::uint8_t> package) -> std::expected<void, std::string> {
+          auto signature = verify_package(updater.public_key, update.signature, package);
+          if (!signature) return std::unexpected(signature.error());
+          return check_signed_version(*signature, update);
+        });
     if (!verified) return verified;
-    return install_executable(updater.install_path, package);
+    return staged->commit();
   };
   co_return co_await runtime::run_blocking(std::move(install));
 }

@@ -16,7 +16,14 @@ void ensure_curl_initialised() {
 struct Transfer {
   CURL* curl = nullptr;
   const ChunkHandler* on_chunk = nullptr;
+  std::uint64_t max_bytes = 0;
+  std::uint64_t received = 0;
+  std::string failure{};  // why the transfer was ended here
 };
+
+std::string too_large(std::uint64_t max_bytes) {
+  return "the response is larger than " + size_text(max_bytes);
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
@@ -25,11 +32,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   std::optional<std::uint64_t> content_length;
   if (announced >= 0) content_length = static_cast<std::uint64_t>(announced);
-  (*transfer.on_chunk)(std::string_view(data, length), content_length);
+  if (transfer.max_bytes > 0 && ((content_length && *content_length > transfer.max_bytes) ||
+                                 length > transfer.max_bytes - transfer.received)) {
+    transfer.failure = too_large(transfer.max_bytes);
+    return CURL_WRITEFUNC_ERROR;
+  }
+  transfer.received += length;
+  if (auto taken = (*transfer.on_chunk)(std::string_view(data, length), content_length); !taken) {
+    transfer.failure = taken.error();
+    return CURL_WRITEFUNC_ERROR;
+  }
   return length;
 }
 
 }  // namespace
+
+std::string size_text(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 std::expected<void, std::string> get(const std::string& url, const ChunkHandler& on_chunk,
                                      const Limits& limits) {
@@ -37,7 +59,7 @@ std::expected<void, std::string> get(const std::string& url, const ChunkHandler&
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return std::unexpected("the HTTP client could not be created");
 
-  Transfer transfer{curl.get(), &on_chunk};
+  Transfer transfer{.curl = curl.get(), .on_chunk = &on_chunk, .max_bytes = limits.max_bytes};
   char error[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -52,10 +74,15 @@ std::expected<void, std::string> get(const std::string& url, const ChunkHandler&
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  // Refused from the announced length, before any of the body.
+  if (limits.max_bytes > 0)
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
 
   CURLcode code = curl_easy_perform(c);
+  if (!transfer.failure.empty()) return std::unexpected(transfer.failure);
+  if (code == CURLE_FILESIZE_EXCEEDED) return std::unexpected(too_large(limits.max_bytes));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && (status < 200 || status > 299))) {

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace shell::updater {
 namespace fs = std::filesystem;
@@ -37,8 +39,9 @@ void flush_directory(const fs::path& dir) {
 
 }  // namespace
 
-std::expected<void, std::string> verify_package(const minisign::PublicKey& key, std::string_view signature,
-                                                std::span<const std::uint8_t> package) {
+std::expected<minisign::Signature, std::string> verify_package(const minisign::PublicKey& key,
+                                                               std::string_view signature,
+                                                               std::span<const std::uint8_t> package) {
   std::string text(signature.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   if (sodium_init() < 0 ||
@@ -52,48 +55,149 @@ std::expected<void, std::string> verify_package(const minisign::PublicKey& key, 
   auto verified = minisign::verify(key, *parsed, package);
   if (!verified)
     return std::unexpected("the update package failed signature verification: " + verified.error());
+  return std::move(*parsed);
+}
+
+std::optional<std::string> signed_version(std::string_view comment) {
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    std::size_t end = comment.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = comment.size();
+    std::string_view field = comment.substr(at, end - at);
+    if (field.starts_with(SIGNED_VERSION_FIELD))
+      return std::string(field.substr(SIGNED_VERSION_FIELD.size()));
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::expected<void, std::string> check_signed_version(const minisign::Signature& signature,
+                                                      const Update& update) {
+  auto named = signed_version(signature.trusted_comment);
+  if (!named) {
+    return std::unexpected(
+        "the update package's signature names no version: its trusted comment must hold `" +
+        std::string(SIGNED_VERSION_FIELD) + "<version>`");
+  }
+  auto version = parse_version(*named);
+  if (!version) return std::unexpected("the update package's signed version " + version.error());
+  auto current = parse_version(update.current_version);
+  if (!current) return std::unexpected("the running version " + current.error());
+  if (compare_precedence(*version, *current) <= 0) {
+    return std::unexpected("the update package is signed as version " + *named +
+                           ", which is not newer than the running version " + update.current_version +
+                           ": refused");
+  }
+  if (*named != update.version) {
+    return std::unexpected("the update package is signed as version " + *named +
+                           ", but the release feed offers it as " + update.version + ": refused");
+  }
+  return {};
+}
+
+bool in_package_manager_prefix(const fs::path& executable) {
+  auto text = executable.lexically_normal().string();
+  return text.starts_with("/usr/") && !text.starts_with("/usr/local/");
+}
+
+std::expected<void, std::string> check_replaceable(const fs::path& executable) {
+  std::error_code error;
+  fs::path installed = fs::canonical(executable, error);
+  if (error) installed = executable;
+  bool writable = ::faccessat(AT_FDCWD, installed.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (writable && !in_package_manager_prefix(installed)) return {};
+  return std::unexpected(installed.string() + " is " + std::string(PACKAGE_MANAGER_REFUSAL));
+}
+
+std::expected<StagedPackage, std::string> StagedPackage::create(const fs::path& target) {
+  std::error_code error;
+  StagedPackage staged;
+  staged.installed_ = fs::canonical(target, error);
+  if (error)
+    return std::unexpected("the installed executable " + target.string() +
+                           " was not found: " + error.message());
+  struct stat status {};
+  if (::stat(staged.installed_.c_str(), &status) != 0) {
+    return std::unexpected("the installed executable " + staged.installed_.string() +
+                           " cannot be read: " + system_error_text(errno));
+  }
+  if (!S_ISREG(status.st_mode))
+    return std::unexpected("the installed executable " + staged.installed_.string() +
+                           " is not a regular file");
+  staged.mode_ = status.st_mode & 07777;
+  staged.temporary_ =
+      (staged.installed_.parent_path() / ("." + staged.installed_.filename().string() + ".update-XXXXXX"))
+          .string();
+  staged.fd_ = ::mkostemp(staged.temporary_.data(), O_CLOEXEC);
+  if (staged.fd_ < 0) {
+    int cause = errno;
+    staged.temporary_.clear();
+    return std::unexpected("the update cannot be written beside " + staged.installed_.string() + ": " +
+                           system_error_text(cause));
+  }
+  return staged;
+}
+
+StagedPackage::StagedPackage(StagedPackage&& other) noexcept
+    : installed_(std::move(other.installed_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      mode_(other.mode_),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+StagedPackage::~StagedPackage() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::expected<void, std::string> StagedPackage::fail(const char* step) {
+  int cause = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  std::string file = std::exchange(temporary_, {});
+  return std::unexpected(std::string("the update could not be installed: ") + step + " " + file + ": " +
+                         system_error_text(cause));
+}
+
+std::expected<void, std::string> StagedPackage::append(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return std::unexpected(std::string("the update's temporary file is gone"));
+  if (!write_all(fd_, bytes)) return fail("writing");
+  return {};
+}
+
+std::expected<void, std::string> StagedPackage::with_contents(
+    const std::function<std::expected<void, std::string>(std::span<const std::uint8_t>)>& use) {
+  if (fd_ < 0) return std::unexpected(std::string("the update's temporary file is gone"));
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) return fail("reading");
+  auto size = static_cast<std::size_t>(status.st_size);
+  if (size == 0) return use({});
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (mapped == MAP_FAILED) return fail("reading");
+  auto result = use(std::span(static_cast<const std::uint8_t*>(mapped), size));
+  ::munmap(mapped, size);
+  return result;
+}
+
+std::expected<void, std::string> StagedPackage::commit() {
+  if (fd_ < 0) return std::unexpected(std::string("the update's temporary file is gone"));
+  if (::fchmod(fd_, mode_) != 0) return fail("setting the mode of");
+  if (::fsync(fd_) != 0) return fail("flushing");
+  int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) return fail("closing");
+  if (::rename(temporary_.c_str(), installed_.c_str()) != 0) return fail("renaming");
+  temporary_.clear();
+  flush_directory(installed_.parent_path());
   return {};
 }
 
 std::expected<void, std::string> install_executable(const fs::path& target,
                                                     std::span<const std::uint8_t> package) {
-  std::error_code error;
-  fs::path installed = fs::canonical(target, error);
-  if (error)
-    return std::unexpected("the installed executable " + target.string() +
-                           " was not found: " + error.message());
-  struct stat status {};
-  if (::stat(installed.c_str(), &status) != 0) {
-    return std::unexpected("the installed executable " + installed.string() +
-                           " cannot be read: " + system_error_text(errno));
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return std::unexpected("the installed executable " + installed.string() + " is not a regular file");
-  }
-
-  std::string temporary =
-      (installed.parent_path() / ("." + installed.filename().string() + ".update-XXXXXX")).string();
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected("the update cannot be written beside " + installed.string() + ": " +
-                           system_error_text(errno));
-  }
-  auto fail = [&](const char* step) {
-    int cause = errno;
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
-    return std::unexpected(std::string("the update could not be installed: ") + step + " " + temporary +
-                           ": " + system_error_text(cause));
-  };
-  if (!write_all(fd, package)) return fail("writing");
-  if (::fchmod(fd, status.st_mode & 07777) != 0) return fail("setting the mode of");
-  if (::fsync(fd) != 0) return fail("flushing");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail("closing");
-  if (::rename(temporary.c_str(), installed.c_str()) != 0) return fail("renaming");
-  flush_directory(installed.parent_path());
-  return {};
+  auto staged = StagedPackage::create(target);
+  if (!staged) return std::unexpected(staged.error());
+  if (auto written = staged->append(package); !written) return written;
+  return staged->commit();
 }
 
 }  // namespace shell::updater

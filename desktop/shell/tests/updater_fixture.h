@@ -8,12 +8,15 @@
 #include <httplib.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,13 +79,16 @@ struct ReleaseKey {
   // The updater setting: the public-key file in base64.
   std::string pubkey() const { return base64(read_file(dir.path / "key.pub")); }
 
-  // The feed's `signature` of `content`: its .minisig text in base64.
-  std::string sign(std::string_view content, bool legacy = false) const {
+  // The feed's `signature` of `content` as a release of `version` is signed: its .minisig text in
+  // base64, with the version in the trusted comment (`trusted` in its place when given).
+  std::string sign(std::string_view content, const std::string& version, bool legacy = false,
+                   std::optional<std::string> trusted = std::nullopt) const {
     auto file = dir.path / "package";
     write_file(file, content);
     fs::remove(dir.path / "package.minisig");
+    std::string comment = trusted.value_or("version:" + version + " file:trovena");
     run(std::string("-S ") + (legacy ? "-l " : "") + "-s '" + (dir.path / "key").string() + "' -m '" +
-        file.string() + "'");
+        file.string() + "' -t '" + comment + "'");
     return base64(read_file(dir.path / "package.minisig"));
   }
 };
@@ -100,6 +106,8 @@ struct ReleaseServer {
   int package_status = 200;
   std::string package;
   std::vector<std::size_t> chunks;
+  // Answers GET /package in its place when set (a server that misbehaves).
+  std::function<void(httplib::Response&)> package_override;
   // Called before piece `index` is written; the chunk tests wait there until the client has taken
   // the previous piece, so that pieces cannot merge on the way.
   std::function<void(std::size_t index)> before_chunk;
@@ -112,6 +120,7 @@ struct ReleaseServer {
     });
     server.Get("/package", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
+      if (package_override) return package_override(response);
       response.status = package_status;
       if (package_status != 200) return;
       auto pieces = chunks.empty() ? std::vector<std::size_t>{package.size()} : chunks;
@@ -170,6 +179,29 @@ struct InstalledBuild {
       names.push_back(entry.path().filename().string());
     return names;
   }
+};
+
+// Root may write into any folder: a test that needs one the user cannot write runs itself again as
+// the unprivileged user nobody (whose folders it can then close). True when it did so; the caller
+// returns, and the child's outcome is the test's.
+inline bool rerun_as_nobody() {
+  if (::geteuid() != 0) return false;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups -- '" +
+                        fs::read_symlink("/proc/self/exe").string() +
+                        "' '--gtest_filter=" + info->test_suite_name() + "." + info->name() + "'";
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << " ended with " << status;
+  return true;
+}
+
+// Closes a folder to its owner for the life of the object.
+struct ReadOnlyFolder {
+  fs::path path;
+  explicit ReadOnlyFolder(fs::path folder) : path(std::move(folder)) { ::chmod(path.c_str(), 0555); }
+  ~ReadOnlyFolder() { ::chmod(path.c_str(), 0755); }
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 };
 
 }  // namespace updater_fixture

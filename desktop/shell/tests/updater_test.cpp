@@ -208,7 +208,7 @@ struct UpdaterCommands : ::testing::Test {
 TEST_F(UpdaterCommands, CheckThenDownloadAndInstallReplacesTheExecutable) {
   server.package = package;
   server.chunks = {16384, 3616};
-  server.offer("0.12.0", key.sign(package));
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
   auto dispatch = shell::updater::make_command_dispatcher(settings(), events.sink());
 
   auto offered = call(dispatch, std::string(shell::updater::CHECK_COMMAND));
@@ -239,7 +239,7 @@ TEST_F(UpdaterCommands, CheckThenDownloadAndInstallReplacesTheExecutable) {
 }
 
 TEST_F(UpdaterCommands, AnswersNullWhenCurrentAndRefusesToInstallWithoutAnOffer) {
-  server.offer("0.11.0", key.sign(package));
+  server.offer("0.11.0", key.sign(package, "0.11.0"));
   auto dispatch = shell::updater::make_command_dispatcher(settings(), events.sink());
 
   auto offered = call(dispatch, std::string(shell::updater::CHECK_COMMAND));
@@ -253,7 +253,7 @@ TEST_F(UpdaterCommands, AnswersNullWhenCurrentAndRefusesToInstallWithoutAnOffer)
 
 TEST_F(UpdaterCommands, AsksTheNextEndpointWhenOneFails) {
   server.package = package;
-  server.offer("0.12.0", key.sign(package));
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
   auto with_fallback = settings();
   with_fallback.endpoints.insert(with_fallback.endpoints.begin(), server.url("/missing.json"));
   auto dispatch = shell::updater::make_command_dispatcher(with_fallback, events.sink());
@@ -272,13 +272,13 @@ TEST_F(UpdaterCommands, AFailedInstallLeavesTheInstalledBuildAsItWas) {
   };
   const std::vector<Case> cases = {
       {"signed by another key",
-       [&](UpdaterCommands& t) { t.server.offer("0.12.0", other_key.sign(t.package)); },
+       [&](UpdaterCommands& t) { t.server.offer("0.12.0", other_key.sign(t.package, "0.12.0")); },
        "the update package failed signature verification: the signature was made with key "},
       {"signature of other bytes",
-       [](UpdaterCommands& t) { t.server.offer("0.12.0", t.key.sign(t.package + "!")); },
+       [](UpdaterCommands& t) { t.server.offer("0.12.0", t.key.sign(t.package + "!", "0.12.0")); },
        "the update package failed signature verification: the signature does not match the file"},
       {"legacy signature of other bytes",
-       [](UpdaterCommands& t) { t.server.offer("0.12.0", t.key.sign("other", true)); },
+       [](UpdaterCommands& t) { t.server.offer("0.12.0", t.key.sign("other", "0.12.0", true)); },
        "the update package failed signature verification: the signature does not match the file"},
       {"signature not base64", [](UpdaterCommands& t) { t.server.offer("0.12.0", "not base64!"); },
        "the update package's signature is not base64"},
@@ -288,7 +288,7 @@ TEST_F(UpdaterCommands, AFailedInstallLeavesTheInstalledBuildAsItWas) {
       {"package missing",
        [](UpdaterCommands& t) {
          t.server.package_status = 404;
-         t.server.offer("0.12.0", t.key.sign(t.package));
+         t.server.offer("0.12.0", t.key.sign(t.package, "0.12.0"));
        },
        "the update package " + server.url("/package") +
            " could not be downloaded: the server answered with HTTP status 404"},
@@ -308,6 +308,25 @@ TEST_F(UpdaterCommands, AFailedInstallLeavesTheInstalledBuildAsItWas) {
     EXPECT_EQ(installed.mode(), fs::perms(0750));
     EXPECT_THAT(installed.files(), ::testing::ElementsAre("trovena"));
   }
+}
+
+TEST_F(UpdaterCommands, LeavesAnExecutableTheUserCannotReplaceToThePackageManager) {
+  if (rerun_as_nobody()) return;
+  server.package = package;
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
+  auto dispatch = shell::updater::make_command_dispatcher(settings(), events.sink());
+  ReadOnlyFolder closed(installed.dir.path);
+
+  auto offered = call(dispatch, std::string(shell::updater::CHECK_COMMAND));
+  ASSERT_FALSE(offered);
+  EXPECT_EQ(offered.error(), "Version 0.12.0 is available, but " + installed.path.string() +
+                                 " is installed by the system's package manager: update it there");
+  auto result = call(dispatch, std::string(shell::updater::DOWNLOAD_AND_INSTALL_COMMAND));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "there is no update to install: check for updates first");
+  EXPECT_EQ(read_file(installed.path), installed.content);
+  EXPECT_THAT(installed.files(), ::testing::ElementsAre("trovena"));
+  EXPECT_TRUE(events.progress.empty());
 }
 
 TEST(UpdaterInstall, ReplacesTheFileALinkPointsTo) {

@@ -113,6 +113,22 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   return signature;
 }
 
+std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+  if (!ensure_sodium()) return std::unexpected("the signature library could not be initialised");
+  if (signature.key_id != key.key_id) {
+    return std::unexpected("the signature was made with key " + key_id_hex(signature.key_id) +
+                           ", not with the trusted key " + key_id_hex(key.key_id));
+  }
+  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
+  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0) {
+    return std::unexpected("the signature's trusted comment does not match its global signature");
+  }
+  return {};
+}
+
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& signature,
                                         std::span<const std::uint8_t> message) {
   if (!ensure_sodium()) return std::unexpected("the signature library could not be initialised");

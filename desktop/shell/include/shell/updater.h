@@ -8,6 +8,8 @@
 #include "shell/updater_version.h"
 #include "support/minisign.h"
 
+#include <sys/types.h>
+
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
@@ -27,11 +29,28 @@ namespace shell::updater {
 // The feed's name for the packages this build installs.
 inline constexpr std::string_view TARGET = "linux-x86_64";
 
+// What a feed and a package may weigh; anything larger is refused unread.
+inline constexpr std::uint64_t MAX_FEED_BYTES = 64 * 1024;
+inline constexpr std::uint64_t MAX_PACKAGE_BYTES = 512ull << 20;
+// The whole package download, however slowly it trickles in.
+inline constexpr long PACKAGE_TIMEOUT_SECONDS = 30 * 60;
+
+// A signed package names its version in the trusted comment of its signature, as the field
+// "version:<semantic version>" among fields separated by blanks or tabs:
+//   minisign -S -s release.key -m trovena -t "version:0.12.0 file:trovena"
+inline constexpr std::string_view SIGNED_VERSION_FIELD = "version:";
+
+// The refusal where the running executable is the package manager's, or its folder is not the user's.
+inline constexpr std::string_view PACKAGE_MANAGER_REFUSAL =
+    "installed by the system's package manager: update it there";
+
 struct Settings {
   std::vector<std::string> endpoints{};  // release feed URLs, asked in this order until one answers
   std::string pubkey{};                  // base64 of the minisign public-key file, or its key line alone
   std::string current_version{};         // the running build's semantic version
   std::filesystem::path install_path{};  // the executable to replace; empty: the running one
+  std::uint64_t max_feed_bytes = MAX_FEED_BYTES;
+  std::uint64_t max_package_bytes = MAX_PACKAGE_BYTES;
 };
 
 // A newer build offered by the feed.
@@ -54,6 +73,8 @@ struct Updater {
   Version current{};
   std::string current_version{};
   std::filesystem::path install_path{};  // resolved: the running executable when the settings name none
+  std::uint64_t max_feed_bytes = MAX_FEED_BYTES;
+  std::uint64_t max_package_bytes = MAX_PACKAGE_BYTES;
 };
 
 std::expected<Updater, std::string> make_updater(const Settings& settings);
@@ -62,7 +83,8 @@ std::expected<Updater, std::string> make_updater(const Settings& settings);
 // been renamed over it, /proc/self/exe names the old, deleted file. A relaunch must start this path.
 std::expected<std::filesystem::path, std::string> running_executable();
 
-// Asks the feed. Nothing when it offers no version above the running one.
+// Asks the feed. Nothing when it offers no version above the running one; an error when it does but
+// the installed executable cannot be replaced here (PACKAGE_MANAGER_REFUSAL).
 asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater updater);
 
 struct DownloadProgress {
@@ -72,7 +94,9 @@ struct DownloadProgress {
   std::function<void()> on_finished{};
 };
 
-// Downloads the update's package, verifies it and installs it over `updater.install_path`.
+// Downloads the update's package into a temporary file beside `updater.install_path`, verifies it
+// (signature, and the version it is signed for) and renames it over the executable. Any failure
+// removes the temporary file.
 asio::awaitable<std::expected<void, std::string>> download_and_install(Updater updater, Update update,
                                                                        DownloadProgress progress);
 
@@ -81,13 +105,55 @@ asio::awaitable<std::expected<void, std::string>> download_and_install(Updater u
 // Reads a feed's body; nothing when it offers no version above `updater.current`.
 std::expected<std::optional<Update>, std::string> read_feed(std::string_view body, const Updater& updater);
 
-// Checks `package` against the base64 .minisig text in `signature`.
-std::expected<void, std::string> verify_package(const minisign::PublicKey& key, std::string_view signature,
-                                                std::span<const std::uint8_t> package);
+// Checks `package` against the base64 .minisig text in `signature`; the verified signature.
+std::expected<minisign::Signature, std::string> verify_package(const minisign::PublicKey& key,
+                                                               std::string_view signature,
+                                                               std::span<const std::uint8_t> package);
+
+// The version a trusted comment names (its SIGNED_VERSION_FIELD), if any.
+std::optional<std::string> signed_version(std::string_view trusted_comment);
+
+// Refuses a verified signature whose trusted comment names no version, a version other than the one
+// `update` offers, or one not newer than the running `update.current_version`.
+std::expected<void, std::string> check_signed_version(const minisign::Signature& signature,
+                                                      const Update& update);
+
+// Whether `executable` (resolved) lies where the system's package manager installs programs: under
+// /usr, but not /usr/local.
+bool in_package_manager_prefix(const std::filesystem::path& executable);
+
+// Nothing when the user can replace `executable`; else why not, with PACKAGE_MANAGER_REFUSAL.
+std::expected<void, std::string> check_replaceable(const std::filesystem::path& executable);
 
 // Replaces the file at `target` (symbolic links followed) with `package`, keeping its mode bits: the
 // bytes go to a temporary file beside it, are flushed to disk, and the file is renamed over the target.
 std::expected<void, std::string> install_executable(const std::filesystem::path& target,
                                                     std::span<const std::uint8_t> package);
+
+// A package on its way in: a temporary file beside the executable it is to replace, removed unless
+// committed.
+class StagedPackage {
+ public:
+  // Makes the file beside `target` (symbolic links followed), which must exist as a regular file.
+  static std::expected<StagedPackage, std::string> create(const std::filesystem::path& target);
+  StagedPackage(StagedPackage&& other) noexcept;
+  StagedPackage& operator=(StagedPackage&&) = delete;
+  ~StagedPackage();
+
+  std::expected<void, std::string> append(std::span<const std::uint8_t> bytes);
+  // The bytes written so far, mapped read-only, for `use` (the signature check).
+  std::expected<void, std::string> with_contents(
+      const std::function<std::expected<void, std::string>(std::span<const std::uint8_t>)>& use);
+  // Gives the file the target's mode, flushes it and renames it over the target.
+  std::expected<void, std::string> commit();
+
+ private:
+  StagedPackage() = default;
+  std::expected<void, std::string> fail(const char* step);
+  std::filesystem::path installed_;
+  std::string temporary_;
+  mode_t mode_ = 0;
+  int fd_ = -1;
+};
 
 }  // namespace shell::updater
