@@ -65,7 +65,6 @@ struct App::Impl {
   GMenu* menubar = nullptr;  // set before the windows exist; install_menu replaces its content
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<WindowState>> windows;
-  bool prefer_dark_default = false;
   std::vector<nlohmann::json> served_calls;    // automation mode only
   std::vector<ipc::Responder> never_answered;  // calls that end with the process (exit, relaunch)
   Resources resources;

@@ -11,7 +11,8 @@ export interface AvailableUpdate {
   pub_date?: string | null;
 }
 
-export type WindowTheme = "light" | "dark";
+/** A window theme; null lets the window follow the desktop's own preference. */
+export type WindowTheme = "light" | "dark" | null;
 
 async function call<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   const shell = await loadShellInterface();
