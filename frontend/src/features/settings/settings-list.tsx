@@ -76,6 +76,7 @@ export function RowButton({ className, children, onClick }: { className?: string
   return (
     <button
       type="button"
+      data-focus="inset"
       onClick={onClick}
       // Merged only when a row adds classes: a long list would otherwise merge the same string per row.
       className={className === undefined ? rowButtonClass : cn(rowButtonClass, className)}
