@@ -36,6 +36,8 @@ export const currentWindow = {
 
 export const urlOpener = {
   openUrl: (url: string) => call<null>("shell:open_url", { url }),
+  /** Shows a file the shell reported as downloaded in the file manager. */
+  revealDownload: (path: string) => call<null>("shell:reveal_download", { path }),
 };
 
 export interface AppInfo {
