@@ -6,7 +6,7 @@ import { fileURLToPath } from "node:url";
 
 export interface BuildSettings {
   DEFAULT_BACKEND_ORIGIN: string;
-  TROVENA_WEBSITE_ORIGIN: string;
+  TROVENA_PUBLIC_SITE_ORIGIN: string;
 }
 
 const SETTINGS_FILE = fileURLToPath(new URL("../build-settings.env", import.meta.url));
@@ -31,7 +31,7 @@ export function loadBuildSettings(env: NodeJS.ProcessEnv = process.env): BuildSe
   };
   return {
     DEFAULT_BACKEND_ORIGIN: checkOrigin("DEFAULT_BACKEND_ORIGIN", pick("DEFAULT_BACKEND_ORIGIN")),
-    TROVENA_WEBSITE_ORIGIN: checkOrigin("TROVENA_WEBSITE_ORIGIN", pick("TROVENA_WEBSITE_ORIGIN")),
+    TROVENA_PUBLIC_SITE_ORIGIN: checkOrigin("TROVENA_PUBLIC_SITE_ORIGIN", pick("TROVENA_PUBLIC_SITE_ORIGIN")),
   };
 }
 

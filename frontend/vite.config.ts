@@ -21,7 +21,7 @@ export default defineConfig(({ mode, command }) => {
     resolve: { alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) } },
     define: {
       __DEFAULT_BACKEND_ORIGIN__: JSON.stringify(settings.DEFAULT_BACKEND_ORIGIN),
-      __TROVENA_WEBSITE_ORIGIN__: JSON.stringify(settings.TROVENA_WEBSITE_ORIGIN),
+      __TROVENA_PUBLIC_SITE_ORIGIN__: JSON.stringify(settings.TROVENA_PUBLIC_SITE_ORIGIN),
       __KIT_DEMO__: JSON.stringify(e2e),
       __TROVENA_VERSION__: JSON.stringify(version),
     },

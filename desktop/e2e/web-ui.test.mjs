@@ -98,6 +98,16 @@ describe("the web UI in the desktop app", () => {
     assert.equal(readFileSync(opened, "utf8").split("\n").filter((line) => line === href).length, 1);
     assert.equal(await path(), `${database}/items`);
     assert.match(await session.command("GET", "/url"), /^trovena:\/\/localhost\//);
+    // From the sm breakpoint the update check's status line stands beside its button, and the dialog
+    // cannot be scrolled sideways (WebKit counts its footer as wider than the popup).
+    const layout = await session.execute(`const dialog = document.querySelector("[role=dialog]");
+      const button = [...dialog.querySelectorAll("button")].find((b) => b.textContent.trim() === "Check for updates");
+      const status = dialog.querySelector("[data-slot=update-check] [role=status]");
+      const [b, s] = [button.getBoundingClientRect(), status.getBoundingClientRect()];
+      const scrollable = ["auto", "scroll"].includes(getComputedStyle(dialog).overflowX);
+      return { wide: innerWidth >= 640, scrollsSideways: scrollable && dialog.scrollWidth > dialog.clientWidth, besides: s.right <= b.left && s.bottom > b.top && s.top < b.bottom };`);
+    assert.ok(layout.wide, "a window from the sm breakpoint");
+    assert.deepEqual({ scrollsSideways: layout.scrollsSideways, besides: layout.besides }, { scrollsSideways: false, besides: true });
     await click("//*[@data-slot='dialog-footer']//button[normalize-space()='Close']", "the dialog's Close button");
     await until(async () => (await session.command("POST", "/elements", { using: "css selector", value: "[role=dialog]" })).length === 0, {
       what: "the dialog to close",

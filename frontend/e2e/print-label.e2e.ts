@@ -1,16 +1,17 @@
 // The item label dialog on the website, against the real local service: no printers there, every
 // label size, and "Open PDF" in a window of its own.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { BrowserContext, Page, Request } from "playwright-core";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
+let context: BrowserContext;
 let page: Page;
 let itemId: number;
 
 beforeAll(async () => {
   site = await startSignedInSite();
-  ({ page } = await site.newPage());
+  ({ context, page } = await site.newPage());
   page.setDefaultTimeout(10_000);
   await site.openDatabase(page, "ada@example.test", /Ada's home/);
   const search = page.getByRole("searchbox", { name: "Search items" });
@@ -77,6 +78,69 @@ describe("the item label dialog on the website", () => {
     await expect.poll(() => win.isClosed()).toBe(true);
     const toast = page.locator("[data-slot=flash-toast]").filter({ hasText: "Couldn't open item label PDF" });
     await toast.filter({ hasText: "Label renderer is down." }).waitFor();
+  });
+
+  // A page that, if it ever ran, would take over the opener and read the session's user with the cookie.
+  const hostilePage = () => `<!doctype html><title>label</title><script>
+    const opener = window.opener;
+    if (opener) opener.document.title = "taken over";
+    fetch(${JSON.stringify(site.api)} + "/api/v1/user", { credentials: "include" })
+      .then((answer) => answer.text())
+      .then((text) => { if (opener) opener.document.title = "read " + text; });
+  </script>`;
+  const base64 = (text: string) => Buffer.from(text, "utf8").toString("base64");
+
+  /** Requests made by any window but the app's own, from now on. */
+  function requestsOfOtherWindows(): Request[] {
+    const seen: Request[] = [];
+    context.on("request", (request) => {
+      if (request.frame().page() !== page) seen.push(request);
+    });
+    return seen;
+  }
+
+  it.each([
+    ["an HTML page", "text/html", () => hostilePage(), "The label is not a PDF: the service sent text/html."],
+    ["an HTML page said to be a PDF", "application/pdf", () => hostilePage(), "The label is not a PDF: its content does not start with %PDF-."],
+  ])("refuses %s as a label and never shows it", async (_what, format, payload, reason) => {
+    const title = await page.title();
+    const others = requestsOfOtherWindows();
+    await site.forceNext({
+      path: `/api/v1/items/${itemId}/render_label`,
+      method: "POST",
+      status: 200,
+      body: { label: { payload_base64: base64(payload()), payload_format: format, filename: "label.pdf" } },
+    });
+    const popup = page.waitForEvent("popup");
+    await dialog().getByRole("button", { name: "Open PDF" }).click();
+    const win = await popup;
+    await expect.poll(() => win.isClosed()).toBe(true);
+    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Couldn't open item label PDF" }).filter({ hasText: reason }).waitFor();
+    expect(await page.title()).toBe(title);
+    expect(others.filter((request) => request.url().startsWith(`${site.api}/api/`))).toEqual([]);
+  });
+
+  it("shows a label as a PDF in a window without an opener, so nothing in it reaches the app", async () => {
+    const title = await page.title();
+    const others = requestsOfOtherWindows();
+    await site.forceNext({
+      path: `/api/v1/items/${itemId}/render_label`,
+      method: "POST",
+      status: 200,
+      body: { label: { payload_base64: base64(`%PDF-1.4\n${hostilePage()}`), payload_format: "application/pdf", filename: "label.pdf" } },
+    });
+    const popup = page.waitForEvent("popup");
+    await dialog().getByRole("button", { name: "Open PDF" }).click();
+    const win = await popup;
+    await win.waitForURL(/^blob:/);
+    await win.waitForLoadState("load");
+    expect(await win.evaluate(() => window.opener === null)).toBe(true);
+    const type = await page.evaluate(async (url) => (await fetch(url)).headers.get("content-type"), win.url());
+    expect(type).toBe("application/pdf");
+    // Inline script would have run before the load event, and its fetch been sent by then.
+    expect(await page.title()).toBe(title);
+    expect(others.filter((request) => request.url().startsWith(`${site.api}/api/`))).toEqual([]);
+    await win.close();
   });
 
   it("keeps the chosen size when opened again", async () => {

@@ -64,8 +64,6 @@ std::expected<void, std::string> collect_plugins(App::Impl& impl) {
 void on_activate(GtkApplication*, gpointer data) {
   auto& impl = *static_cast<App::Impl*>(data);
   if (!impl.windows.empty()) return present_existing_window(impl);  // a later launch handed over
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &impl.prefer_dark_default,
-               nullptr);
   add_menu_actions(impl);
   for (const WindowConfig& config : impl.context.windows) {
     if (auto created = create_window(impl, config); !created) {

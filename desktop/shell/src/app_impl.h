@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -66,7 +67,8 @@ struct App::Impl {
   GMenu* menubar = nullptr;  // set before the windows exist; install_menu replaces its content
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<WindowState>> windows;
-  bool prefer_dark_default = false;
+  // The files the downloads saved: the only ones a page may have revealed.
+  std::set<std::string, std::less<>> finished_downloads;
   std::vector<nlohmann::json> served_calls;    // automation mode only
   std::vector<ipc::Responder> never_answered;  // calls that end with the process (exit, relaunch)
   Resources resources;

@@ -223,8 +223,13 @@ void set_theme(BuiltinCall call) {
   if (*theme && **theme != "light" && **theme != "dark")
     return call.respond(std::unexpected(args::invalid(
         call, "theme", text::format("unknown theme `{}`, expected \"light\", \"dark\" or null", **theme))));
-  gboolean dark = *theme ? **theme == "dark" : impl_of(call).prefer_dark_default;
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  GtkSettings* settings = gtk_settings_get_default();
+  // The setting is process-wide and WebKit answers the page's colour-scheme query from it: null
+  // drops the application's value, so the desktop's own applies again and is followed as it changes.
+  if (*theme)
+    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(**theme == "dark"), nullptr);
+  else
+    gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
   call.respond(nullptr);
 }
 

@@ -110,7 +110,9 @@ void on_failed(WebKitDownload* download, GError* error, gpointer data) {
 
 void on_finished(WebKitDownload* download, gpointer data) {
   auto& state = *static_cast<DownloadState*>(data);
-  if (!state.failed) report(state, download, "finished", nullptr);
+  if (state.failed) return;
+  state.impl->finished_downloads.insert(state.path);
+  report(state, download, "finished", nullptr);
 }
 
 void free_state(gpointer data, GClosure*) { delete static_cast<DownloadState*>(data); }

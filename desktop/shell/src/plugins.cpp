@@ -61,12 +61,24 @@ void relaunch_builtin(BuiltinCall call) {
   call.app.internals().never_answered.push_back(std::move(call.respond));
 }
 
+// Shows a file in the file manager, only one this process downloaded: the page learns the path from
+// the "finished" event and cannot name any other file.
+void reveal_download_builtin(BuiltinCall call) {
+  auto path = args::text(call, "path");
+  if (!path) return call.respond(std::unexpected(path.error()));
+  if (!call.app.internals().finished_downloads.contains(*path))
+    return call.respond(std::unexpected(text::format("{} is not a finished download", *path)));
+  reveal_in_file_manager(*path);
+  call.respond(nullptr);
+}
+
 }  // namespace
 
 Plugin opener_plugin(OpenerOptions options) {
   Plugin plugin;
   plugin.name = "opener";
-  plugin.builtins = {{"shell:open_url", "opener:open-url", open_url_builtin}};
+  plugin.builtins = {{"shell:open_url", "opener:open-url", open_url_builtin},
+                     {"shell:reveal_download", "opener:reveal-download", reveal_download_builtin}};
   if (options.intercept_links) {
     plugin.on_start = [](App& app) { app.internals().intercept_links = true; };
   }

@@ -4,6 +4,7 @@ import { installFakeShell, removeFakeShell } from "@/test/fake-shell";
 import { dataTransferHasFiles, guardFileDrops } from "./file-drops";
 import { routeExternalLinks } from "./external-links";
 import { disableTextAssistance } from "./text-assistance";
+import { setThemeMode } from "@/lib/theme";
 import { syncWindowAppearance } from "./window-appearance";
 
 const stops: (() => void)[] = [];
@@ -12,6 +13,7 @@ afterEach(() => {
   removeFakeShell();
   document.documentElement.className = "";
   document.body.innerHTML = "";
+  localStorage.clear();
 });
 
 function desktop() {
@@ -36,7 +38,8 @@ describe("on the website", () => {
 });
 
 describe("syncWindowAppearance", () => {
-  it("marks the document and follows the theme class with the window's colour and theme", async () => {
+  it("marks the document and follows the theme class with the window's colour, and the chosen theme", async () => {
+    setThemeMode("light");
     const shell = desktop();
     const stop = syncWindowAppearance();
     expect(document.documentElement.getAttribute("data-desktop-runtime")).toBe("true");
@@ -46,18 +49,32 @@ describe("syncWindowAppearance", () => {
         { command: "shell:window_set_theme", args: { theme: "light" } },
       ]),
     );
-    document.documentElement.classList.add("dark");
+    setThemeMode("dark");
     await waitFor(() =>
-      expect(shell.calls.slice(2)).toStrictEqual([
+      expect(shell.calls.slice(2, 4)).toStrictEqual([
         { command: "shell:window_set_background_color", args: { color: "#15171f" } },
         { command: "shell:window_set_theme", args: { theme: "dark" } },
       ]),
     );
+    const sent = shell.calls.length;
     stop();
     expect(document.documentElement.hasAttribute("data-desktop-runtime")).toBe(false);
-    document.documentElement.classList.remove("dark");
+    setThemeMode("light");
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(shell.calls).toHaveLength(4);
+    expect(shell.calls).toHaveLength(sent);
+  });
+
+  it("leaves the window's theme to the desktop in system mode, also when only the mode changes", async () => {
+    setThemeMode("dark");
+    const shell = desktop();
+    stops.push(syncWindowAppearance());
+    await waitFor(() => expect(shell.calls.at(-1)).toStrictEqual({ command: "shell:window_set_theme", args: { theme: "dark" } }));
+    // The page stays dark (the desktop still reads as dark at this moment): the class does not change.
+    document.documentElement.classList.add("dark");
+    setThemeMode("system");
+    document.documentElement.classList.add("dark");
+    await waitFor(() => expect(shell.calls.at(-1)).toStrictEqual({ command: "shell:window_set_theme", args: { theme: null } }));
+    expect(shell.calls.filter((call) => call.command === "shell:window_set_theme").map((call) => call.args)).not.toContainEqual({ theme: "light" });
   });
 
   it("ignores a window that refuses the colour, and still sets its theme", async () => {

@@ -11,7 +11,8 @@ export interface AvailableUpdate {
   pub_date?: string | null;
 }
 
-export type WindowTheme = "light" | "dark";
+/** A window theme; null lets the window follow the desktop's own preference. */
+export type WindowTheme = "light" | "dark" | null;
 
 async function call<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   const shell = await loadShellInterface();
@@ -35,6 +36,8 @@ export const currentWindow = {
 
 export const urlOpener = {
   openUrl: (url: string) => call<null>("shell:open_url", { url }),
+  /** Shows a file the shell reported as downloaded in the file manager. */
+  revealDownload: (path: string) => call<null>("shell:reveal_download", { path }),
 };
 
 export interface AppInfo {

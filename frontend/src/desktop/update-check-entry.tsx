@@ -30,11 +30,9 @@ export function UpdateCheckEntry({ open }: { open: boolean }) {
   };
 
   return (
-    // The status line takes a row of its own under the buttons, so a long failure wraps at full width.
-    <div
-      data-slot="update-check"
-      className="flex min-w-0 flex-1 flex-col items-stretch gap-2 sm:flex-row-reverse sm:flex-wrap sm:items-center sm:gap-y-0"
-    >
+    // Narrow: button and status line stacked, stretched. From sm: one row, the button at the end and
+    // the status line filling the rest, a long failure wrapping within it.
+    <div data-slot="update-check" className="flex min-w-0 flex-1 flex-col items-stretch gap-2 sm:flex-row-reverse sm:items-center">
       <Button variant="secondary" loading={checking} onClick={() => void check()}>
         {checking ? null : <RefreshCw aria-hidden="true" data-icon="inline-start" />}
         Check for updates
@@ -42,7 +40,7 @@ export function UpdateCheckEntry({ open }: { open: boolean }) {
       <p
         role="status"
         aria-live="polite"
-        className={cn("min-w-0 text-sm wrap-anywhere sm:order-last sm:mt-2 sm:basis-full sm:empty:mt-0", status?.tone === "error" ? "text-destructive" : "text-muted-foreground")}
+        className={cn("min-w-0 text-sm wrap-anywhere sm:flex-1", status?.tone === "error" ? "text-destructive" : "text-muted-foreground")}
       >
         {status?.text ?? ""}
       </p>

@@ -1,3 +1,4 @@
+import { readThemeMode, subscribeThemeMode, type ThemeMode } from "@/lib/theme";
 import { isDesktopRuntime } from "./bridge";
 import { currentWindow } from "./shell-services";
 
@@ -10,29 +11,51 @@ export const DESKTOP_RUNTIME_ATTRIBUTE = "data-desktop-runtime";
 
 /**
  * Marks the document as running in the desktop host and keeps the native window's background colour
- * and theme in step with the page's theme (the `dark` class on the html element).
+ * and theme in step with the page's theme (the `dark` class on the html element). In "system" mode
+ * the window's theme is left to the desktop (null): the host's theme is process-wide and also
+ * answers the page's colour-scheme query, so pinning it to the page's palette would keep the page
+ * from ever seeing the desktop change again.
  */
 export function syncWindowAppearance(): StopFunction {
   if (!isDesktopRuntime()) return () => {};
   const root = document.documentElement;
   root.setAttribute(DESKTOP_RUNTIME_ATTRIBUTE, "true");
   let stopped = false;
+  let mode: ThemeMode = readThemeMode();
 
   const apply = async () => {
     const dark = root.classList.contains("dark");
+    const theme = mode === "system" ? null : dark ? "dark" : "light";
     if (stopped) return;
     // Failures leave the window as it is: the page itself is drawn in the right palette anyway.
     await currentWindow.setBackgroundColor(dark ? WINDOW_BACKGROUND.dark : WINDOW_BACKGROUND.light).catch(() => {});
     if (stopped) return;
-    await currentWindow.setTheme(dark ? "dark" : "light").catch(() => {});
+    await currentWindow.setTheme(theme).catch(() => {});
+  };
+
+  // A mode change usually also changes the class: one apply for both.
+  let scheduled = false;
+  const schedule = () => {
+    if (scheduled) return;
+    scheduled = true;
+    queueMicrotask(() => {
+      scheduled = false;
+      void apply();
+    });
   };
 
   void apply();
-  const observer = new MutationObserver(() => void apply());
+  const observer = new MutationObserver(schedule);
   observer.observe(root, { attributes: true, attributeFilter: ["class"] });
+  // A change of mode alone (dark to system on a dark desktop) leaves the class as it was.
+  const unsubscribe = subscribeThemeMode((next) => {
+    mode = next;
+    schedule();
+  });
 
   return () => {
     stopped = true;
+    unsubscribe();
     root.removeAttribute(DESKTOP_RUNTIME_ATTRIBUTE);
     observer.disconnect();
   };

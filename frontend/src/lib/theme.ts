@@ -41,6 +41,14 @@ export function setThemeMode(mode: ThemeMode): void {
   for (const subscriber of [...subscribers]) subscriber(mode);
 }
 
+/** Calls `subscriber` with each mode set from now on; returns the function that stops it. */
+export function subscribeThemeMode(subscriber: (mode: ThemeMode) => void): () => void {
+  subscribers.add(subscriber);
+  return () => {
+    subscribers.delete(subscriber);
+  };
+}
+
 /** Applies the stored mode and follows the system preference while in "system" mode. */
 export function startThemeSync(): () => void {
   const query = typeof window.matchMedia === "function" ? window.matchMedia(DARK_QUERY) : null;

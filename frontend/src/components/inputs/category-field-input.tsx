@@ -31,9 +31,17 @@ export function CategoryFieldInput({ field, value, suggestedValues, onChange }: 
   if (field.type === "boolean") {
     return (
       <div data-slot="category-field-input" className="grid gap-1.5">
-        <Label htmlFor={id}>{field.label}</Label>
+        <Label id={`${id}-label`} htmlFor={id}>
+          {field.label}
+        </Label>
+        {/* Named by its field; the visible "Yes" only says what a tick means. */}
         <Label className="font-normal">
-          <Checkbox id={id} checked={value === "true"} onCheckedChange={(checked) => onChange(checked ? "true" : "")} />
+          <Checkbox
+            id={id}
+            aria-labelledby={`${id}-label`}
+            checked={value === "true"}
+            onCheckedChange={(checked) => onChange(checked ? "true" : "")}
+          />
           Yes
         </Label>
       </div>

@@ -134,7 +134,7 @@ export function DatePicker({
         aria-haspopup="dialog"
         aria-expanded={open}
         aria-controls={open ? popupId : undefined}
-        aria-label={ariaLabel ? `${ariaLabel}: ${parsed ? displayFormat().format(parsed) : placeholder}` : undefined}
+        aria-label={ariaLabel && parsed ? `${ariaLabel}: ${displayFormat().format(parsed)}` : ariaLabel}
         onClick={() => {
           const box = triggerRef.current?.getBoundingClientRect();
           const bounds = triggerRef.current?.closest("[data-slot=drawer-panel]")?.getBoundingClientRect();

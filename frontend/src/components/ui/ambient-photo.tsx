@@ -5,10 +5,11 @@ export interface AmbientPhotoProps {
   alt: string;
   foregroundPadding?: string;
   className?: string;
+  onError?: () => void;
 }
 
 /** For a positioned container: a blurred copy fills it, and the image itself sits wholly visible on top. */
-export function AmbientPhoto({ src, alt, foregroundPadding = "p-2", className }: AmbientPhotoProps) {
+export function AmbientPhoto({ src, alt, foregroundPadding = "p-2", className, onError }: AmbientPhotoProps) {
   return (
     <>
       <img
@@ -23,6 +24,7 @@ export function AmbientPhoto({ src, alt, foregroundPadding = "p-2", className }:
         data-slot="ambient-photo"
         src={src}
         alt={alt}
+        onError={onError}
         className={cn("relative size-full object-contain drop-shadow-md", foregroundPadding, className)}
       />
     </>

@@ -50,10 +50,12 @@ export function DialogContent({ showCloseButton = true, className, children, fin
         data-slot="dialog-positioner"
         className="fixed inset-0 z-50 grid place-items-center overflow-y-auto p-4"
       >
+        {/* Sideways hidden: WebKit counts the footer, which reaches the popup's edges through negative
+            margins, as wider than the popup, and would let it scroll sideways. */}
         <DialogPrimitive.Popup
           data-slot="dialog-content"
           className={cn(
-            "relative grid max-h-[calc(100dvh-2rem)] w-full grid-cols-[minmax(0,1fr)] max-w-[calc(100vw-2rem)] gap-4 overflow-y-auto rounded-xl bg-popover p-4 text-popover-foreground ring-1 ring-foreground/10 outline-none sm:max-w-sm",
+            "relative grid max-h-[calc(100dvh-2rem)] w-full grid-cols-[minmax(0,1fr)] max-w-[calc(100vw-2rem)] gap-4 overflow-x-hidden overflow-y-auto rounded-xl bg-popover p-4 text-popover-foreground ring-1 ring-foreground/10 outline-none sm:max-w-sm",
             "transition-[opacity,scale] duration-100 data-starting-style:scale-95 data-starting-style:opacity-0 data-ending-style:scale-95 data-ending-style:opacity-0",
             className,
           )}

@@ -10,14 +10,22 @@ export interface FlashMessage {
   tone: NoticeTone;
   title: string;
   description?: string;
+  action?: FlashAction;
   /** 0 or less keeps the message until it is dismissed. */
   timeoutMs: number;
+}
+
+/** A button on the notice; choosing it also dismisses the notice. */
+export interface FlashAction {
+  label: string;
+  onAction: () => void;
 }
 
 export interface FlashOptions {
   tone?: NoticeTone;
   title: string;
   description?: string;
+  action?: FlashAction;
   timeoutMs?: number;
 }
 
@@ -30,13 +38,14 @@ const FlashContext = createContext<FlashContextValue | null>(null);
 
 export function FlashProvider({ children }: { children: ReactNode }) {
   const [messages, setMessages] = useState<FlashMessage[]>([]);
-  const flash = useCallback(({ tone = "success", title, description, timeoutMs }: FlashOptions) => {
+  const flash = useCallback(({ tone = "success", title, description, action, timeoutMs }: FlashOptions) => {
     const message: FlashMessage = {
       id: crypto.randomUUID(),
       tone,
       title,
       timeoutMs: timeoutMs ?? DEFAULT_FLASH_TIMEOUT_MS,
       ...(description !== undefined ? { description } : {}),
+      ...(action !== undefined ? { action } : {}),
     };
     setMessages((current) => [...current, message]);
     return message.id;
@@ -104,7 +113,19 @@ function FlashToast({ message, onDismiss }: { message: FlashMessage; onDismiss: 
       <Icon aria-hidden="true" className="mt-0.5 size-4 shrink-0" />
       <div className="min-w-0 flex-1">
         <p className="text-sm font-medium">{message.title}</p>
-        {message.description ? <p className="mt-0.5 text-xs opacity-80">{message.description}</p> : null}
+        {message.description ? <p className="mt-0.5 text-xs wrap-anywhere opacity-80">{message.description}</p> : null}
+        {message.action ? (
+          <button
+            type="button"
+            onClick={() => {
+              message.action?.onAction();
+              onDismiss(id);
+            }}
+            className="mt-1.5 rounded-sm text-xs font-semibold underline underline-offset-2 hover:opacity-80"
+          >
+            {message.action.label}
+          </button>
+        ) : null}
       </div>
       <button
         type="button"

@@ -2,6 +2,7 @@ import { ImageOff, LoaderCircle } from "lucide-react";
 import { Button, buttonVariants } from "@/components/ui/button";
 import { Label } from "@/components/ui/label";
 import type { ImageUploadEntry, ImageUploadsApi } from "@/features/uploads";
+import { useBrokenImage } from "@/lib/use-broken-image";
 import { cn } from "@/lib/utils";
 
 function statusOf(entry: ImageUploadEntry, primary: boolean): string {
@@ -9,6 +10,13 @@ function statusOf(entry: ImageUploadEntry, primary: boolean): string {
   if (entry.error !== null) return "Upload failed";
   if (entry.signedId !== null) return primary ? "Primary image" : "Uploaded";
   return "Waiting";
+}
+
+/** The file's preview, or the no-image glyph when it has none or it does not decode. */
+function Thumb({ previewUrl }: { previewUrl: string | null }) {
+  const { broken, onError } = useBrokenImage(previewUrl);
+  if (previewUrl === null || broken) return <ImageOff aria-hidden="true" className="size-5" />;
+  return <img src={previewUrl} alt="" onError={onError} className="size-full object-cover" />;
 }
 
 export function ImagePickerField({ uploads }: { uploads: ImageUploadsApi }) {
@@ -30,7 +38,7 @@ export function ImagePickerField({ uploads }: { uploads: ImageUploadsApi }) {
             return (
               <li key={entry.id} aria-label={name} className="flex min-w-0 gap-3 rounded-lg border p-2">
                 <span className="flex size-16 shrink-0 items-center justify-center overflow-hidden rounded-md bg-muted text-muted-foreground">
-                  {entry.previewUrl ? <img src={entry.previewUrl} alt="" className="size-full object-cover" /> : <ImageOff aria-hidden="true" className="size-5" />}
+                  <Thumb previewUrl={entry.previewUrl} />
                 </span>
                 <div className="grid min-w-0 flex-1 gap-1">
                   <span className="truncate text-sm font-medium">{name}</span>

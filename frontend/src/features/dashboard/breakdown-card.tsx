@@ -3,7 +3,6 @@ import type { DatabaseStats, StatsBucket } from "@/api";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";
-import { CardFailure } from "./card-failure";
 import { DonutChart } from "./donut-chart";
 import { breakdownSegments } from "./format";
 
@@ -18,11 +17,10 @@ const TABS: { label: string; buckets: (s: DatabaseStats) => StatsBucket[]; empty
 export interface BreakdownCardProps {
   stats: DatabaseStats | undefined;
   loading: boolean;
-  failed: boolean;
 }
 
 /** The items split by one dimension at a time; switching tabs only recomputes from the loaded figures. */
-export function BreakdownCard({ stats, loading, failed }: BreakdownCardProps) {
+export function BreakdownCard({ stats, loading }: BreakdownCardProps) {
   const [selected, setSelected] = useState(0);
   const tab = TABS[selected]!;
   const segments = stats ? breakdownSegments(tab.buckets(stats) ?? []) : [];
@@ -64,8 +62,6 @@ export function BreakdownCard({ stats, loading, failed }: BreakdownCardProps) {
           <div className="flex justify-center py-8">
             <Spinner label="Loading..." />
           </div>
-        ) : failed ? (
-          <CardFailure title="Breakdown" />
         ) : sum === 0 ? (
           <p className="py-8 text-center text-sm text-muted-foreground">{tab.empty}</p>
         ) : (

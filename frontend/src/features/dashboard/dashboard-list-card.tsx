@@ -5,7 +5,6 @@ import { Link } from "react-router";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";
-import { CardFailure } from "./card-failure";
 
 export type CardTone = "primary" | "warning" | "destructive";
 
@@ -32,16 +31,16 @@ export interface DashboardListCardProps {
   total: number;
   visible: number;
   loading: boolean;
-  failed: boolean;
   emptyMessage: string;
   footerTo: string;
   children: ReactNode;
 }
 
-/** The frame of the loan and warranty cards: header with the count, the list, and a link to the rest. */
+/** The frame of the loan and warranty cards: header with the count, the list, and a link to the rest.
+ * A failed request reaches it as no data, so it shows the empty message. */
 export function DashboardListCard(props: DashboardListCardProps) {
-  const { icon, tone, title, description, total, visible, loading, failed, emptyMessage, footerTo, children } = props;
-  const loaded = !loading && !failed;
+  const { icon, tone, title, description, total, visible, loading, emptyMessage, footerTo, children } = props;
+  const loaded = !loading;
   return (
     <Card size="sm" aria-label={title} role="region" className="min-w-0">
       <div className="flex items-start gap-3 px-3">
@@ -57,8 +56,6 @@ export function DashboardListCard(props: DashboardListCardProps) {
           <div className="flex justify-center py-4">
             <Spinner label={`Loading ${title.toLowerCase()}...`} />
           </div>
-        ) : failed ? (
-          <CardFailure title={title} />
         ) : total === 0 ? (
           <p className="py-4 text-center text-sm text-muted-foreground">{emptyMessage}</p>
         ) : (

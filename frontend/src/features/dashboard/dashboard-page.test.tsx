@@ -23,7 +23,7 @@ const stats = {
 
 function answer(request: RecordedRequest, fail: string | null): Response {
   const path = new URL(request.url).pathname;
-  if (fail && path.endsWith(fail)) return Response.json({ error: { code: "server_error" } }, { status: 500 });
+  if (fail && path.includes(fail)) return Response.json({ error: { code: "server_error" } }, { status: 500 });
   if (path.endsWith("/stats")) return Response.json({ stats });
   if (path.endsWith("/loans/active")) return Response.json({ loans: [] });
   if (path.endsWith("/tags")) return Response.json({ tags: [] });
@@ -75,14 +75,22 @@ describe("DatabaseDashboardPage", () => {
     expect(requests.length).toBe(before);
   });
 
-  it.each([
-    ["/loans/active", "Couldn't load out on loan.", "Nothing's out on loan right now."],
-    ["/tags", "Couldn't load tags in use.", "No tags yet — apply tags to items to see them here."],
-    ["/stats", "Couldn't load breakdown.", "Add items to see how they're split across categories."],
-  ])("a failed %s says so instead of showing an empty database", async (path, failure, empty) => {
-    renderDashboard(path);
-    expect(await screen.findByText(failure)).toBeInTheDocument();
-    expect(screen.queryByText(empty)).not.toBeInTheDocument();
+  it("shows a failed request as no data: every card its empty text, no error text", async () => {
+    renderDashboard("/databases/4/");
+    for (const [region, empty] of [
+      ["Recently added items", "No items yet"],
+      ["Breakdown", "Add items to see how they're split across categories."],
+      ["Out on loan", "Nothing's out on loan right now."],
+      ["Expiring soon", "Nothing about to lapse"],
+      ["Recently expired", "No fresh expiries"],
+      ["Top tags", "No tags yet — apply tags to items to see them here."],
+    ] as const) {
+      expect(await within(screen.getByRole("region", { name: region })).findByText(empty)).toBeInTheDocument();
+    }
+    const summary = screen.getByRole("region", { name: "Database summary" });
+    await vi.waitFor(() => expect(summary).toHaveTextContent(/0\s*items tracked/));
+    expect(summary).toHaveTextContent("0 categories");
+    expect(screen.queryByText(/couldn't/i)).not.toBeInTheDocument();
   });
 
   it("opens the add-item drawer from the summary", async () => {

@@ -15,7 +15,8 @@ export function DatabaseDashboardPage() {
   usePageTitle(database.name);
   const db = database.id;
   const base = `/databases/${db}`;
-  // One useQueries call: all six requests start in the same render, none waits for another.
+  // One useQueries call: all six requests start in the same render, none waits for another. A failed
+  // request shows as no data: the cards have no error texts.
   const [recent, stats, loans, expiring, expired, tags] = useQueries({ queries: dashboardQueries(db) });
   const now = new Date();
   return (
@@ -26,18 +27,17 @@ export function DatabaseDashboardPage() {
           base={base}
           items={recent.data?.items}
           loading={recent.isPending}
-          failed={recent.isError}
           onAddItem={openAddItem}
           now={now}
         />
-        <BreakdownCard stats={stats.data} loading={stats.isPending} failed={stats.isError} />
+        <BreakdownCard stats={stats.data} loading={stats.isPending} />
       </div>
       <div className="grid gap-4 sm:grid-cols-2 lg:grid-cols-3">
-        <OutOnLoanCard base={base} loans={loans.data} loading={loans.isPending} failed={loans.isError} now={now} />
-        <WarrantyAlertCard base={base} status="expiring_soon" result={expiring.data} loading={expiring.isPending} failed={expiring.isError} now={now} />
-        <WarrantyAlertCard base={base} status="recently_expired" result={expired.data} loading={expired.isPending} failed={expired.isError} now={now} />
+        <OutOnLoanCard base={base} loans={loans.data} loading={loans.isPending} now={now} />
+        <WarrantyAlertCard base={base} status="expiring_soon" result={expiring.data} loading={expiring.isPending} now={now} />
+        <WarrantyAlertCard base={base} status="recently_expired" result={expired.data} loading={expired.isPending} now={now} />
       </div>
-      <TagsInUseCard base={base} tags={tags.data} loading={tags.isPending} failed={tags.isError} />
+      <TagsInUseCard base={base} tags={tags.data} loading={tags.isPending} />
     </div>
   );
 }

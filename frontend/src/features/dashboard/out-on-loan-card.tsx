@@ -6,7 +6,7 @@ import { loanAgeText } from "./format";
 
 const SHOWN = 5;
 
-export function OutOnLoanCard({ base, loans, loading, failed, now }: { base: string; loans: ActiveLoan[] | undefined; loading: boolean; failed: boolean; now: Date }) {
+export function OutOnLoanCard({ base, loans, loading, now }: { base: string; loans: ActiveLoan[] | undefined; loading: boolean; now: Date }) {
   const list = loans ?? [];
   const shown = list.slice(0, SHOWN);
   return (
@@ -18,7 +18,6 @@ export function OutOnLoanCard({ base, loans, loading, failed, now }: { base: str
       total={list.length}
       visible={shown.length}
       loading={loading}
-      failed={failed}
       emptyMessage="Nothing's out on loan right now."
       footerTo={`${base}/items?loan=active`}
     >

@@ -4,7 +4,6 @@ import type { ItemSummary } from "@/api";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
-import { CardFailure } from "./card-failure";
 import { useCategoryIcons, type CategoryIconFn } from "./category-icons";
 import { formatItemAge } from "./format";
 
@@ -25,21 +24,19 @@ export interface RecentItemsListProps {
   base: string;
   items: ItemSummary[] | undefined;
   loading: boolean;
-  failed: boolean;
   onAddItem: () => void;
   now: Date;
 }
 
-export function RecentItemsList({ base, items, loading, failed, onAddItem, now }: RecentItemsListProps) {
+export function RecentItemsList({ base, items, loading, onAddItem, now }: RecentItemsListProps) {
   // The thumbnails wait for the icon table, which is normally there well before the items.
   const categoryIcon = useCategoryIcons();
-  if (loading || (!categoryIcon && !failed && items !== undefined && items.length > 0))
+  if (loading || (!categoryIcon && items !== undefined && items.length > 0))
     return (
       <div className="flex justify-center py-8">
         <Spinner label="Loading recent items" />
       </div>
     );
-  if (failed) return <CardFailure title="Recently added" />;
   if (!items || items.length === 0)
     return (
       <div className="flex flex-col items-center gap-2 py-6 text-center">

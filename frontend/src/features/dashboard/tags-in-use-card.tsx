@@ -4,10 +4,9 @@ import type { Tag } from "@/api";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";
-import { CardFailure } from "./card-failure";
 import { tagChipSize } from "./format";
 
-export function TagsInUseCard({ base, tags, loading, failed }: { base: string; tags: Tag[] | undefined; loading: boolean; failed: boolean }) {
+export function TagsInUseCard({ base, tags, loading }: { base: string; tags: Tag[] | undefined; loading: boolean }) {
   const chips = tagChipSize(tags ?? []);
   return (
     <Card role="region" aria-label="Top tags">
@@ -23,8 +22,6 @@ export function TagsInUseCard({ base, tags, loading, failed }: { base: string; t
           <div className="flex justify-center py-4">
             <Spinner label="Loading tags..." />
           </div>
-        ) : failed ? (
-          <CardFailure title="Tags in use" />
         ) : chips.length === 0 ? (
           <p className="py-4 text-sm text-muted-foreground">No tags yet — apply tags to items to see them here.</p>
         ) : (

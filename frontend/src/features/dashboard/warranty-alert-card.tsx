@@ -25,11 +25,10 @@ export interface WarrantyAlertCardProps {
   status: WarrantyCardStatus;
   result: ItemSearchResult | undefined;
   loading: boolean;
-  failed: boolean;
   now: Date;
 }
 
-export function WarrantyAlertCard({ base, status, result, loading, failed, now }: WarrantyAlertCardProps) {
+export function WarrantyAlertCard({ base, status, result, loading, now }: WarrantyAlertCardProps) {
   const card = CARDS[status];
   const items = result?.items ?? [];
   return (
@@ -41,7 +40,6 @@ export function WarrantyAlertCard({ base, status, result, loading, failed, now }
       total={result?.total_count ?? 0}
       visible={items.length}
       loading={loading}
-      failed={failed}
       emptyMessage={card.empty}
       footerTo={`${base}/items?warranty=${status}`}
     >

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { ExternalLink } from "lucide-react";
-import { WEBSITE_ORIGIN } from "@/api/settings";
+import { PUBLIC_SITE_ORIGIN } from "@/api/settings";
 import { isDesktopRuntime } from "@/api/shell";
 import { Button } from "@/components/ui/button";
 import {
@@ -64,7 +64,7 @@ export function AboutDialog({ open, onOpenChange }: { open: boolean; onOpenChang
           {ABOUT_LINKS.map((link) => (
             <li key={link.label}>
               <a
-                href={new URL(link.path, WEBSITE_ORIGIN).href}
+                href={new URL(link.path, PUBLIC_SITE_ORIGIN).href}
                 target="_blank"
                 rel="noopener noreferrer"
                 className="flex w-full items-center justify-between rounded-md border px-3 py-2 text-sm hover:bg-muted"

@@ -3,6 +3,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { resetOriginStoreForTests } from "@/api";
+import { PUBLIC_SITE_ORIGIN } from "@/api/settings";
 import { createQueryClient } from "@/app/query-client";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { installFakeShell, removeFakeShell } from "@/test/fake-shell";
@@ -268,7 +269,18 @@ describe("DatabaseShell", () => {
     await userEvent.click(await screen.findByRole("menuitem", { name: "About" }));
     const dialog = await screen.findByRole("dialog", { name: "Trovena" });
     expect(within(dialog).getByText(`Version ${__TROVENA_VERSION__}`)).toBeInTheDocument();
-    expect(within(dialog).getByRole("link", { name: "Help & support" })).toHaveAttribute("rel", "noopener noreferrer");
+    // The service's public site, not the web UI's own host (whose router would take /help for a page of its own).
+    for (const [name, path] of [
+      ["Website", "/"],
+      ["Help & support", "/help"],
+      ["Terms", "/terms"],
+      ["Privacy", "/privacy"],
+    ]) {
+      const link = within(dialog).getByRole("link", { name });
+      expect(link).toHaveAttribute("href", `${PUBLIC_SITE_ORIGIN}${path}`);
+      expect(link).toHaveAttribute("rel", "noopener noreferrer");
+      expect(link).toHaveAttribute("target", "_blank");
+    }
     expect(within(dialog).queryByRole("button", { name: "Check for updates" })).not.toBeInTheDocument();
   });
 });

@@ -31,7 +31,7 @@ export function DatabasesPage() {
 export function DatabaseOnboarding() {
   return (
     <DatabaseFrame>
-      <BrandLockup className="h-7" />
+      <BrandLockup className="h-7 self-start" />
       <div className="flex flex-col gap-3">
         <h1 className="font-heading text-3xl font-semibold tracking-[-0.02em]">Set up your first database.</h1>
         <p className="text-sm text-muted-foreground">
@@ -51,7 +51,7 @@ export function pickerSubtitle(count: number): string {
 export function DatabasePicker({ databases }: { databases: Database[] }) {
   return (
     <DatabaseFrame>
-      <BrandLockup className="h-7" />
+      <BrandLockup className="h-7 self-start" />
       <div className="flex flex-col gap-3">
         <h1 className="font-heading text-3xl font-semibold tracking-[-0.02em]">Pick a database.</h1>
         <p className="text-sm text-muted-foreground">{pickerSubtitle(databases.length)}</p>

@@ -107,6 +107,24 @@ describe("local printers page", () => {
     expect(screen.getAllByLabelText("Name").map((n) => (n as HTMLInputElement).value)).toEqual(["Second"]);
   });
 
+  it("after a failed reload has no settings, so edits cannot be saved", async () => {
+    const user = userEvent.setup();
+    const shell = hostWith({ printers: [{ external_id: "labels", name: "Labels", system_name: "TrovenaLabels" }] });
+    const { queryClient } = renderAt("/desktop/printing", "/desktop/printing", <DesktopPrintingPage />);
+    expect(await screen.findByLabelText("Name")).toHaveValue("Labels");
+    shell.commands.get_desktop_printing_config = () => {
+      throw "config.json: expected value at line 1 column 1";
+    };
+    await queryClient.invalidateQueries({ queryKey: ["desktop-printing-config"] });
+    expect(await screen.findByText("Couldn't load local printers")).toBeInTheDocument();
+    expect(await screen.findByText("No local printers configured.")).toBeInTheDocument();
+    const picker = screen.getByRole("combobox", { name: "Local queue" });
+    await user.selectOptions(picker, "Brother_QL-800");
+    await user.click(screen.getByRole("button", { name: "Add queue" }));
+    expect(screen.getByLabelText("Name")).toHaveValue("Brother QL-800");
+    expect(screen.getByRole("button", { name: "Save" })).toBeDisabled();
+  });
+
   it("shows the host's refusals", async () => {
     installFakeShell({
       desktop_api_request: apiRequest,

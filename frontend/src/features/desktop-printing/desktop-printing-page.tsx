@@ -42,10 +42,15 @@ function LocalPrintersScreen() {
   const queues = useQuery(systemPrintersQuery(true));
   const [draft, setDraft] = useState<DesktopPrintingConfig>(EMPTY_PRINTING_CONFIG);
 
-  // Whatever the cache holds replaces the draft: first load, a refetch, a save.
+  // A failed load, a reload included, leaves no settings: the cache may still hold the last good
+  // answer, but what is shown and compared against is nothing, so nothing can be saved.
+  const loaded = config.isError ? undefined : config.data;
+
+  // Whatever the page has loaded replaces the draft: first load, a refetch, a save, a failure.
   useEffect(() => {
-    if (config.data) setDraft(config.data.printing);
-  }, [config.data]);
+    if (loaded) setDraft(loaded.printing);
+    else if (config.isError) setDraft(EMPTY_PRINTING_CONFIG);
+  }, [loaded, config.isError]);
 
   const save = useGuardedMutation({
     mutationFn: saveDesktopPrintingConfig,
@@ -59,7 +64,7 @@ function LocalPrintersScreen() {
     },
   });
 
-  const unsaved = hasUnsavedChanges(config.data?.printing, draft);
+  const unsaved = hasUnsavedChanges(loaded?.printing, draft);
   const close = () => {
     if (historyIndex() > 0) void navigate(-1);
     else void navigate("/databases", { replace: true });

@@ -23,7 +23,7 @@ export function FilterChips({ filters, onRemove, onClear, ...lists }: FilterChip
           variant="soft-accent"
           className="h-6 max-w-full gap-1.5 pr-1 pl-2 font-sans text-xs tracking-normal normal-case"
         >
-          <Funnel aria-hidden="true" />
+          <Funnel aria-hidden="true" className="shrink-0" />
           <span className="truncate">{filterChipText(filter, catalogue, lists)}</span>
           <button
             type="button"

@@ -34,6 +34,8 @@ export function ItemsBulkEdit({ databaseId, selection, hasItems, onClearSelectio
   const DrawerPart = bulkEditDrawer.Component;
   return (
     <>
+      {/* Room under the list for the fixed bar, so the pager can always scroll out from under it. */}
+      {barShown ? <div aria-hidden="true" data-slot="bulk-action-bar-room" className="h-12 shrink-0" /> : null}
       {barShown ? (
         <BulkActionBar
           selectedCount={selection.length}

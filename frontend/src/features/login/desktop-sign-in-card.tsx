@@ -65,7 +65,7 @@ export function DesktopSignInCard() {
       <div className="grid w-full max-w-4xl overflow-hidden rounded-2xl border bg-card shadow-card md:grid-cols-[minmax(0,1fr)_minmax(0,1fr)] dark:shadow-card-dark">
         <AuthArt className="hidden md:block" />
         <div className="flex min-h-[28rem] flex-col justify-center gap-8 p-8 md:p-12">
-          <BrandLockup className="h-7" />
+          <BrandLockup className="h-7 self-start" />
           <div className="flex flex-col gap-3">
             <h1 className="font-heading text-3xl font-semibold tracking-[-0.02em]">Catalogue your stuff.</h1>
             <p className="text-sm text-muted-foreground">

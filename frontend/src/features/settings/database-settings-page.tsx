@@ -72,7 +72,7 @@ export function DatabaseSettingsPage() {
         <SettingsSectionHeading
           id="settings-database-heading"
           title="Database"
-          description="The database's name and item numbering, who has access to it, and complete exports of its data."
+          description="Members, printing, and database-wide preferences."
         />
         <div className="grid gap-3 sm:grid-cols-2">
           {DATABASE_TILES.map((tile) => (

@@ -41,7 +41,7 @@ export function ExportsPage() {
 
   if (!isOwner) {
     return (
-      <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
+      <div className="flex w-full max-w-4xl flex-col gap-5">
         <Notice tone="warning" title="Owner access required">
           Only database owners can request and download exports.
         </Notice>
@@ -50,7 +50,7 @@ export function ExportsPage() {
   }
   if (exports.isPending) {
     return (
-      <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
+      <div className="flex w-full max-w-4xl flex-col gap-5">
         <Card>
           <PageLoader label="Loading exports..." />
         </Card>
@@ -59,7 +59,7 @@ export function ExportsPage() {
   }
   if (exports.isError) {
     return (
-      <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
+      <div className="flex w-full max-w-4xl flex-col gap-5">
         <Notice tone="error" title="Couldn't load exports">
           {exports.error.message}
         </Notice>
@@ -72,7 +72,7 @@ export function ExportsPage() {
   const startAllowed = active === undefined;
 
   return (
-    <div className="mx-auto flex w-full max-w-4xl flex-col gap-5">
+    <div className="flex w-full max-w-4xl flex-col gap-5">
       <header className="flex flex-col gap-3 sm:flex-row sm:items-start">
         <div className="flex min-w-0 flex-1 flex-col gap-1">
           <h1 className="font-heading text-2xl font-semibold tracking-[-0.02em]">Exports</h1>

@@ -58,7 +58,7 @@ export function GeneralSettingsPage() {
   const tag = formatItemTag(database.item_number_prefix, database.next_item_number, database.item_number_padding);
 
   return (
-    <div className="mx-auto flex w-full max-w-3xl flex-col gap-5">
+    <div className="flex w-full max-w-3xl flex-col gap-5">
       <header className="flex flex-col gap-3 sm:flex-row sm:items-start">
         <div className="flex min-w-0 flex-1 flex-col gap-1">
           <h1 className="font-heading text-2xl font-semibold tracking-[-0.02em]">General Settings</h1>

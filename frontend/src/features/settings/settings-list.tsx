@@ -33,7 +33,7 @@ export function SettingsListPage<T>({
 }: SettingsListPageProps<T>) {
   const lower = title.toLowerCase();
   return (
-    <div className="mx-auto flex w-full max-w-3xl flex-col gap-5">
+    <div className="flex w-full max-w-3xl flex-col gap-5">
       <header className="flex flex-col gap-3 sm:flex-row sm:items-start">
         <div className="flex min-w-0 flex-1 flex-col gap-1">
           <h1 className="font-heading text-2xl font-semibold tracking-[-0.02em]">{title}</h1>
@@ -76,6 +76,7 @@ export function RowButton({ className, children, onClick }: { className?: string
   return (
     <button
       type="button"
+      data-focus="inset"
       onClick={onClick}
       // Merged only when a row adds classes: a long list would otherwise merge the same string per row.
       className={className === undefined ? rowButtonClass : cn(rowButtonClass, className)}

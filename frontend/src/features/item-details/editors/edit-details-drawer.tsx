@@ -58,7 +58,7 @@ export function EditDetailsDrawer({ item, open, onClose, onSaved }: ItemEditorPr
         selectedNames={fields.tagNames}
         onChange={(tagNames) => set({ tagNames })}
         options={tags.data ?? []}
-        placeholder={tags.isPending ? "Loading..." : "Search or add tags"}
+        placeholder="Search or add tags"
       />
       {category && category.fields.length > 0 ? (
         <div className="grid gap-4 sm:grid-cols-2">

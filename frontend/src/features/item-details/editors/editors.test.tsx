@@ -64,6 +64,28 @@ describe("the warranties editor", () => {
   });
 });
 
+describe("the details editor", () => {
+  it("keeps the Tags field's own placeholder while the tag list loads", async () => {
+    const item = testItem({});
+    let release: () => void = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    recordFetch(async (request) => {
+      if (request.url === `${API}/items/${item.id}`) return Response.json({ item });
+      if (request.url.endsWith("/tags")) {
+        await held;
+        return Response.json({ tags: [] });
+      }
+      return Response.json({});
+    });
+    renderRoutes(shellRoutes(<ItemDetailsPage />), `/databases/4/items/${item.id}`);
+    await userEvent.click(await screen.findByRole("button", { name: "Edit details" }));
+    const drawer = await screen.findByRole("dialog", { name: "Edit details" });
+    const tags = within(drawer).getByRole("combobox", { name: "Tags" });
+    expect(tags).toHaveAttribute("placeholder", "Search or add tags");
+    release();
+  });
+});
+
 describe("the tracking editor", () => {
   it("sends all five references, and a late success does not close an editor opened meanwhile", async () => {
     let release: () => void = () => {};

@@ -2,6 +2,7 @@ import { ImageOff } from "lucide-react";
 import { AmbientPhoto } from "@/components/ui/ambient-photo";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
+import { useBrokenImage } from "@/lib/use-broken-image";
 import { cn } from "@/lib/utils";
 
 export interface ImageTileProps {
@@ -17,15 +18,16 @@ export interface ImageTileProps {
 const failed = (status: string) => status.includes("failed") || status.includes("Couldn't");
 
 export function ImageTile({ label, previewUrl, status, primary, onMakePrimary, onRetry, onRemove }: ImageTileProps) {
+  const preview = useBrokenImage(previewUrl);
   return (
     <li data-slot="image-tile" aria-label={label} className="flex min-w-0 flex-col gap-2 rounded-md border p-2">
       <div className="relative aspect-[4/3] overflow-hidden rounded-sm bg-muted">
-        {previewUrl ? (
-          <AmbientPhoto src={previewUrl} alt={label} />
+        {previewUrl && !preview.broken ? (
+          <AmbientPhoto src={previewUrl} alt={label} onError={preview.onError} />
         ) : (
           <div className="flex size-full flex-col items-center justify-center gap-1 text-xs text-muted-foreground">
             <ImageOff aria-hidden="true" className="size-6" />
-            Preview after save
+            {previewUrl ? "No preview" : "Preview after save"}
           </div>
         )}
       </div>

@@ -19,6 +19,9 @@ describe("the settings hub", () => {
       ["Members", `${base}/members`],
       ["Exports", `${base}/exports`],
     ]);
+    // The section's line names what it covers: members, printing and database-wide preferences.
+    const intro = within(screen.getByRole("region", { name: "Database" })).getByRole("heading", { name: "Database" }).nextElementSibling;
+    expect(intro?.textContent).toMatch(/members.*printing.*database-wide preferences/i);
     expect(tiles("Item metadata")).toEqual([
       ["Locations", `${base}/locations`],
       ["Owners", `${base}/owners`],

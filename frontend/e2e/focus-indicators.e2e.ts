@@ -1,0 +1,110 @@
+// Keyboard focus indicators in Chromium against the local service, in both palettes: Tab through the
+// main screens and, for every element that takes the focus, compare its surroundings focused and not
+// focused. Enough pixels must change with a contrast of at least 3:1 to make a one-pixel line all
+// around the element.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { databaseId, signedIn, startItemsSite, type ItemsSite } from "./items-site";
+
+let site: ItemsSite;
+
+beforeAll(async () => {
+  site = await startItemsSite({ seed: "test", now: "2025-06-15" });
+}, 180_000);
+afterAll(async () => {
+  await site?.close();
+});
+
+const MARGIN = 6;
+const MOST_TABS = 45;
+
+interface Measured {
+  element: string;
+  changed: number;
+  needed: number;
+}
+
+/** Pixels that differ by at least 3:1 between the two pictures of the same area. */
+async function strongChanges(page: Page, focused: Buffer, unfocused: Buffer): Promise<number> {
+  return page.evaluate(
+    async ([a, b]) => {
+      const decode = async (base64: string) => {
+        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext("2d")!;
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      };
+      const [one, two] = [await decode(a!), await decode(b!)];
+      const channel = (v: number) => {
+        const c = v / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      };
+      const luminance = (d: Uint8ClampedArray, i: number) => 0.2126 * channel(d[i]!) + 0.7152 * channel(d[i + 1]!) + 0.0722 * channel(d[i + 2]!);
+      let count = 0;
+      for (let i = 0; i < one.length; i += 4) {
+        const [x, y] = [luminance(one, i), luminance(two, i)];
+        if ((Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) >= 3) count += 1;
+      }
+      return count;
+    },
+    [focused.toString("base64"), unfocused.toString("base64")],
+  );
+}
+
+/** Tabs through the page from its start and measures the indicator of each element reached. */
+async function measureFocus(page: Page): Promise<Measured[]> {
+  await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const measured: Measured[] = [];
+  const seen = new Set<string>();
+  for (let tab = 0; tab < MOST_TABS; tab += 1) {
+    await page.keyboard.press("Tab");
+    const focused = await page.evaluateHandle(() => document.activeElement);
+    const described = await focused.evaluate((element) => {
+      if (!(element instanceof HTMLElement) || element === document.body) return null;
+      const name = element.getAttribute("aria-label") ?? element.textContent?.trim().slice(0, 40) ?? "";
+      const rect = element.getBoundingClientRect();
+      return { key: `${element.tagName.toLowerCase()} "${name}" @${Math.round(rect.x)},${Math.round(rect.y)}`, rect: { x: rect.x, y: rect.y, width: rect.width, height: rect.height } };
+    });
+    if (!described) break;
+    if (seen.has(described.key)) break;
+    seen.add(described.key);
+    const { rect } = described;
+    const viewport = page.viewportSize()!;
+    const clip = {
+      x: Math.max(0, rect.x - MARGIN),
+      y: Math.max(0, rect.y - MARGIN),
+      width: Math.min(viewport.width, rect.x + rect.width + MARGIN) - Math.max(0, rect.x - MARGIN),
+      height: Math.min(viewport.height, rect.y + rect.height + MARGIN) - Math.max(0, rect.y - MARGIN),
+    };
+    if (clip.width <= 0 || clip.height <= 0) continue;
+    const on = await page.screenshot({ clip, animations: "disabled" });
+    await focused.evaluate((element) => (element as HTMLElement).blur());
+    const off = await page.screenshot({ clip, animations: "disabled" });
+    await focused.evaluate((element) => (element as HTMLElement).focus());
+    measured.push({ element: described.key, changed: await strongChanges(page, on, off), needed: Math.round(2 * (rect.width + rect.height)) });
+  }
+  return measured;
+}
+
+describe.each(["light", "dark"] as const)("focus indicators in the %s palette", (scheme) => {
+  it.each([
+    ["the database list", () => "/databases"],
+    ["the dashboard", (db: number) => `/databases/${db}`],
+    ["the items page", (db: number) => `/databases/${db}/items`],
+    ["a settings list", (db: number) => `/databases/${db}/settings/locations`],
+  ])("show at 3:1 or more on %s", async (_screen, path) => {
+    const session = await signedIn(site, "ada@example.test", { width: 1280, height: 860 }, scheme);
+    try {
+      const { page } = session;
+      const home = await databaseId(page, site.api, "Ada's home");
+      await page.goto(path(home));
+      await page.waitForLoadState("networkidle");
+      const measured = await measureFocus(page);
+      expect(measured.length).toBeGreaterThan(1);
+      expect(measured.filter((entry) => entry.changed < entry.needed)).toEqual([]);
+    } finally {
+      await session.context.close();
+    }
+  }, 120_000);
+});
