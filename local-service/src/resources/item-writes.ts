@@ -14,9 +14,8 @@ import { attachUpload } from "../store/uploads.ts";
 import { itemFor } from "./access.ts";
 import { checkRef, resolveRef } from "./entity-refs.ts";
 import { itemAnswer } from "./item-answer.ts";
+import { MAX_ITEM_NAME, readPropertyValues, readTags } from "./item-fields.ts";
 
-const MAX_NAME = 255;
-const MAX_TAG = 50;
 export const MAX_FILES = 30;
 
 const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow }[] = [
@@ -26,46 +25,6 @@ const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow }[] 
   { key: "owner", kind: "owners", column: "owner_id" },
   { key: "assignee", kind: "assignees", column: "assignee_id" },
 ];
-
-function readProperties(fields: Fields): { key: string; value: string | null }[] | undefined {
-  if (!fields.has("properties")) return undefined;
-  const list = fields.source.properties;
-  if (!Array.isArray(list)) {
-    fields.errors.push("Properties must be a list of key and value pairs.");
-    return undefined;
-  }
-  const result: { key: string; value: string | null }[] = [];
-  for (const entry of list) {
-    const key = isObject(entry) && typeof entry.key === "string" ? entry.key.trim() : "";
-    const value = isObject(entry) ? entry.value : undefined;
-    if (key === "" || (value !== null && typeof value !== "string")) {
-      fields.errors.push("Each property needs a key and a text value or null.");
-      return undefined;
-    }
-    result.push({ key, value: value === null || value.trim() === "" ? null : value.trim() });
-  }
-  return result;
-}
-
-export function readTags(fields: Fields): string[] | undefined {
-  if (!fields.has("tags")) return undefined;
-  const list = fields.source.tags;
-  if (!Array.isArray(list) || list.some((name) => typeof name !== "string")) {
-    fields.errors.push("Tags must be a list of tag names.");
-    return undefined;
-  }
-  const names: string[] = [];
-  for (const raw of list as string[]) {
-    const name = raw.trim().replace(/\s+/g, " ");
-    if (name === "") continue;
-    if (name.length > MAX_TAG) {
-      fields.errors.push(`Tag ${name} is too long (maximum is ${MAX_TAG} characters).`);
-      continue;
-    }
-    if (!names.some((n) => n.toLowerCase() === name.toLowerCase())) names.push(name);
-  }
-  return names;
-}
 
 type FileEntry = { keep: number; primary: boolean } | { signedId: unknown; primary: boolean };
 
@@ -145,9 +104,10 @@ function update(ctx: Context) {
   const store = ctx.service.store;
   const now = ctx.service.nowSeconds();
   const fields = new Fields(unwrap(ctx.body));
-  const name = fields.string("name", "Name", { max: MAX_NAME });
+  const name = fields.string("name", "Name", { max: MAX_ITEM_NAME });
   const notes = fields.string("notes", "Notes", { nullable: true, allowBlank: true });
-  const properties = readProperties(fields);
+  const category = item.category_id === null ? undefined : store.categories.get(item.category_id);
+  const properties = readPropertyValues(fields, { categoryName: category?.name ?? "An item without a category", fields: category?.fields ?? [] });
   const tags = readTags(fields);
   const refs = REFERENCES.map((r) => ({ ...r, ref: checkRef(store, fields, r.key, r.kind, item.database_id) }));
   const imageEntries = readFileList(fields, "images", "Images");
