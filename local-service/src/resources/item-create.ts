@@ -1,16 +1,17 @@
 // POST /databases/{db}/items: a new item with the next item number of its database. Every member
 // is checked before anything is written; one failed check refuses the whole item.
 import type { Context } from "../http/context.ts";
+import { validationFailed } from "../http/errors.ts";
 import { created } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, isObject, unwrap } from "../http/validate.ts";
-import { formatItemTag } from "../store/databases.ts";
+import { takeItemNumber } from "../store/databases.ts";
 import { addItem } from "../store/items.ts";
 import type { ItemRecord, ItemRow, ReferenceKind } from "../store/records.ts";
 import { databaseFor } from "./access.ts";
 import { checkRef, resolveRef } from "./entity-refs.ts";
 import { itemAnswer } from "./item-answer.ts";
-import { MAX_ITEM_NAME, readPropertyValues, readTags } from "./item-fields.ts";
+import { MAX_ITEM_NAME, NUMBERS_USED_UP, readPropertyValues, readTags } from "./item-fields.ts";
 import { readFileList, resolveImages, tagIdsFor } from "./item-writes.ts";
 
 const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow }[] = [
@@ -44,15 +45,15 @@ function create(ctx: Context) {
   const images = imageEntries ? resolveImages(store, shell, imageEntries, fields, now) : [];
   fields.check();
 
-  const number = database.next_item_number;
-  store.databases.update(database.id, { next_item_number: number + 1 });
+  const numbered = takeItemNumber(store, database);
+  if (!numbered) throw validationFailed([NUMBERS_USED_UP]);
   const row: Record<string, unknown> = {};
   for (const r of refs) row[r.column] = r.ref === undefined ? null : resolveRef(store, r.ref, r.kind, database.id, now);
   addItem(store, {
     id,
     database_id: database.id,
-    item_number: number,
-    item_tag: formatItemTag(database.item_number_prefix, number, database.item_number_padding),
+    item_number: numbered.number,
+    item_tag: numbered.tag,
     name: name as string,
     sub_text: null,
     notes: notes ? notes : null,

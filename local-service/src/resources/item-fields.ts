@@ -9,6 +9,7 @@ export const MAX_ITEM_NAME = 200;
 /** Characters of one field value, after trimming. */
 export const MAX_PROPERTY_VALUE = LIMITS.defaultTextLength;
 export const MAX_TAG_NAME = 50;
+export const NUMBERS_USED_UP = "The item numbers of this database are used up: set a lower next item number in its settings.";
 
 /** The reason a value does not fit its field, or null. */
 function valueProblem(field: CategoryField, value: string): string | null {

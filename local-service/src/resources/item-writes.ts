@@ -6,7 +6,7 @@ import { validationFailed } from "../http/errors.ts";
 import { created, noContent } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, isObject, unwrap, type EntityRef } from "../http/validate.ts";
-import { formatItemTag } from "../store/databases.ts";
+import { takeItemNumber } from "../store/databases.ts";
 import { addItem, itemById, setItemTags } from "../store/items.ts";
 import type { DocumentRecord, ImageRecord, ItemRecord, ItemRow, ReferenceKind } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
@@ -14,7 +14,7 @@ import { attachUpload } from "../store/uploads.ts";
 import { itemFor } from "./access.ts";
 import { checkRef, resolveRef } from "./entity-refs.ts";
 import { itemAnswer } from "./item-answer.ts";
-import { MAX_ITEM_NAME, readPropertyValues, readTags } from "./item-fields.ts";
+import { MAX_ITEM_NAME, NUMBERS_USED_UP, readPropertyValues, readTags } from "./item-fields.ts";
 
 export const MAX_FILES = 30;
 
@@ -142,14 +142,14 @@ function duplicate(ctx: Context) {
   const { item, database } = itemFor(ctx, ctx.int("id"));
   const store = ctx.service.store;
   const now = ctx.service.nowSeconds();
-  const number = database.next_item_number;
-  store.databases.update(database.id, { next_item_number: number + 1 });
+  const numbered = takeItemNumber(store, database);
+  if (!numbered) throw validationFailed([NUMBERS_USED_UP]);
   const id = store.nextId();
   addItem(store, {
     ...item,
     id,
-    item_number: number,
-    item_tag: formatItemTag(database.item_number_prefix, number, database.item_number_padding),
+    item_number: numbered.number,
+    item_tag: numbered.tag,
     // The copies refer to the same stored files.
     images: item.images.map((image) => ({ ...image, id: store.nextId() })),
     documents: item.documents.map((document) => ({ ...document, id: store.nextId() })),
