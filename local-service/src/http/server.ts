@@ -6,7 +6,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { authenticate, type Viewer } from "../auth/sessions.ts";
 import type { Service } from "../service.ts";
 import { Context } from "./context.ts";
-import { badRequest, internalError, notAuthenticated, notFound, ServiceError } from "./errors.ts";
+import { badRequest, internalError, notAuthenticated, notFound, ServiceError, storageError } from "./errors.ts";
 import { bodyLimitOf, MiB } from "./limits.ts";
 import { JSON_TYPE, json, Reply, type HeaderValue } from "./reply.ts";
 import type { RouteDef } from "./router.ts";
@@ -246,7 +246,7 @@ function errorReply(error: unknown): Reply {
     return new Reply(error.status, { ...error.headers, "content-type": JSON_TYPE }, JSON.stringify(error.body()));
   }
   console.error("local-service: request failed:", error);
-  return errorReply(internalError());
+  return errorReply(storageError(error) ?? internalError());
 }
 
 // The website's origins get their origin echoed with credentials allowed; every other origin gets

@@ -5,6 +5,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import Database from "better-sqlite3";
+import { ARCHIVES_FOLDER, checkWritable, removeUnfinishedWrites, UPLOADS_FOLDER } from "./file-write.ts";
 import { MIGRATIONS } from "./migrations.ts";
 import type {
   AcquisitionRecord,
@@ -198,7 +199,9 @@ export class Store {
       return store;
     }
     fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+    checkWritable(dataDir);
     removeStaleTemporaries(dataDir);
+    for (const folder of [UPLOADS_FOLDER, ARCHIVES_FOLDER]) removeUnfinishedWrites(path.join(dataDir, folder));
     const file = path.join(dataDir, DATABASE_FILE);
     if (fresh) for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(file + suffix, { force: true });
     const snapshotFile = path.join(dataDir, SNAPSHOT_FILE);
