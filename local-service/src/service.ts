@@ -4,6 +4,7 @@ import type { AddressInfo } from "node:net";
 import { SignInCodes } from "./auth/sign-in.ts";
 import { TestControl } from "./control.ts";
 import { Connections } from "./http/connections.ts";
+import { Deadlines } from "./http/deadlines.ts";
 import type { Limits } from "./http/limits.ts";
 import { handleRequest } from "./http/server.ts";
 import { Slots } from "./http/slots.ts";
@@ -31,6 +32,7 @@ export class Service {
   /** Bodies above LIMITS.largeBodyBytes being read or answered. */
   readonly largeBodies: Slots;
   readonly connections: Connections;
+  readonly deadlines: Deadlines;
   /** Mail the service sends (kept in memory). */
   readonly outbox: Outbox;
   readonly exportWorker: ExportWorker;
@@ -49,6 +51,7 @@ export class Service {
     this.websiteOrigins = new Set(options.websiteOrigins);
     this.largeBodies = new Slots(options.limits.concurrentLargeBodies);
     this.connections = new Connections(options.limits.maxConnections);
+    this.deadlines = new Deadlines(options.limits);
     this.outbox = new Outbox(!options.logRequests);
     this.exportWorker = new ExportWorker(this);
     this.exportWorker.resume();
@@ -111,9 +114,9 @@ export async function startService(overrides: Partial<Omit<ServiceOptions, "limi
   const server = http.createServer(
     {
       keepAliveTimeout: limits.keepAliveTimeoutMs,
-      headersTimeout: limits.headersTimeoutMs,
-      requestTimeout: limits.requestTimeoutMs,
-      connectionsCheckingInterval: limits.timeoutCheckMs,
+      // Node's own deadlines count time a request waits behind our work; ours count the client's.
+      headersTimeout: 0,
+      requestTimeout: 0,
     },
     (req, res) => {
     handleRequest(service, req, res).catch((error: unknown) => {
@@ -124,6 +127,7 @@ export async function startService(overrides: Partial<Omit<ServiceOptions, "limi
     },
   );
   service.connections.attach(server);
+  service.deadlines.attach(server);
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(service.options.port, service.options.host, () => {

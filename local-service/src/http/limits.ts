@@ -32,6 +32,7 @@ export function bodyLimitOf(route: Pick<RouteDef, "method" | "pattern" | "bodyLi
 }
 
 export interface Limits {
+  keepAliveHintMs: number;
   headersTimeoutMs: number;
   requestTimeoutMs: number;
   timeoutCheckMs: number;
@@ -45,14 +46,22 @@ export interface Limits {
 }
 
 export const LIMITS: Readonly<Limits> = {
-  /** A request's headers must be in within this time of its first byte... */
+  /**
+   * A request may keep us waiting on its headers this long, and on all of it this long (see
+   * http/deadlines.ts: only time waiting on the client's bytes counts, not time it waits behind
+   * our own work)...
+   */
   headersTimeoutMs: 10_000,
-  /** ...and the whole request, body included, within this. */
   requestTimeoutMs: 30_000,
-  /** How often the time-outs above are checked. */
+  /** ...checked this often. */
   timeoutCheckMs: 1_000,
-  /** An idle keep-alive connection is closed after this. */
+  /** An idle keep-alive connection is closed after this... */
   keepAliveTimeoutMs: 15_000,
+  /**
+   * ...while clients are told to reuse it for this long only, so a client never sends a request on
+   * a connection the service is closing that moment (a late timer on a busy machine included).
+   */
+  keepAliveHintMs: 5_000,
   /** Open connections; one more closes the one that has waited longest without being answered. */
   maxConnections: 256,
   /** Bodies above this size take one of the few slots for large bodies while they are read and handled. */
