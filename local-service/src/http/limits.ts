@@ -2,7 +2,6 @@
 // arrive, how many connections stay open, how many large bodies are read at once. Generous for what
 // the screens send (uploads of 20 MiB images travel as base64 JSON, about 27 MiB), small where a
 // route takes a few fields.
-import type { RouteDef } from "./router.ts";
 
 export const KiB = 1024;
 export const MiB = 1024 * KiB;
@@ -27,7 +26,7 @@ export const BODY_LIMITS: Readonly<Record<string, number>> = {
   "PATCH /api/v1/item_filters/{id}": 256 * KiB,
 };
 
-export function bodyLimitOf(route: Pick<RouteDef, "method" | "pattern" | "bodyLimit">): number {
+export function bodyLimitOf(route: { method: string; pattern: string; bodyLimit?: number | undefined }): number {
   return route.bodyLimit ?? BODY_LIMITS[`${route.method} ${route.pattern}`] ?? DEFAULT_BODY_LIMIT;
 }
 

@@ -4,12 +4,12 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import { pipeline, Readable } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
 import { authenticate, type Viewer } from "../auth/sessions.ts";
-import type { Service } from "../service.ts";
+import type { Service } from "../service-state.ts";
 import { Context } from "./context.ts";
 import { badRequest, internalError, notAuthenticated, notFound, ServiceError, storageError } from "./errors.ts";
 import { bodyLimitOf, MiB, type Limits } from "./limits.ts";
 import { JSON_TYPE, json, Reply, type HeaderValue } from "./reply.ts";
-import type { RouteDef } from "./router.ts";
+import type { RouteDef, Router } from "./router.ts";
 
 /** The header every test-control request carries: no cross-site form can send it. */
 export const CONTROL_HEADER = "x-trovena-test-control";
@@ -17,7 +17,7 @@ export const CONTROL_HEADER = "x-trovena-test-control";
 const ALLOWED_METHODS = "GET, POST, PATCH, DELETE";
 const ALLOWED_HEADERS = "Content-Type, Accept, Authorization";
 
-export async function handleRequest(service: Service, req: IncomingMessage, res: ServerResponse): Promise<void> {
+export async function handleRequest(service: Service, router: Router, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const started = performance.now();
   res.once("finish", () => {
     service.connections.waiting(req.socket);
@@ -31,7 +31,7 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
     pathname = url.pathname;
     const forced = await forcedReply(service, req, res, pathname);
     if (forced === "closed") return;
-    reply = forced ?? (await route(service, req, res, url));
+    reply = forced ?? (await route(service, router, req, res, url));
   } catch (error) {
     if (error instanceof ClientGone) {
       res.destroy();
@@ -68,10 +68,10 @@ async function forcedReply(service: Service, req: IncomingMessage, res: ServerRe
   return new Reply(forced.status, headers, forced.body);
 }
 
-async function route(service: Service, req: IncomingMessage, res: ServerResponse, url: URL): Promise<Reply> {
+async function route(service: Service, router: Router, req: IncomingMessage, res: ServerResponse, url: URL): Promise<Reply> {
   if (req.method === "OPTIONS" && req.headers["access-control-request-method"] !== undefined) return preflight(service, req);
   const method = req.method === "HEAD" ? "GET" : (req.method ?? "GET");
-  const match = service.router.match(method, url.pathname);
+  const match = router.match(method, url.pathname);
   if (match.kind === "not_found") throw notFound(`There is no ${url.pathname}.`);
   if (match.kind === "method_not_allowed") {
     const allow = match.allowed.join(", ");
