@@ -19,7 +19,9 @@ function importGraph(): Map<string, string[]> {
     const imports = importedFiles
       .map((entry) => entry.fileName)
       .filter((name) => name.startsWith("."))
-      .map((name) => path.relative(SRC, path.resolve(SRC, path.dirname(file), name)));
+      .map((name) => path.relative(SRC, path.resolve(SRC, path.dirname(file), name)))
+      // Shared modules outside src/ (the PNG encoder) import nothing of the service.
+      .filter((name) => !name.startsWith(".."));
     graph.set(file, imports);
   }
   return graph;
