@@ -122,7 +122,7 @@ describe("time-outs", () => {
     { auth: "none" },
   );
   const measure = api.post("/test/measure", (ctx) => ({ length: JSON.stringify(ctx.body).length }), { auth: "none", bodyLimit: 32 * MiB });
-  const limits = { headersTimeoutMs: 300, requestTimeoutMs: 600, timeoutCheckMs: 50 };
+  const limits = { headersTimeoutMs: 300, requestTimeoutMs: 600, keepAliveTimeoutMs: 300, timeoutCheckMs: 50 };
   before(async () => {
     running = await start({ extraRoutes: [hold, measure], limits });
   });
@@ -164,11 +164,27 @@ describe("time-outs", () => {
     assert.match(answer, new RegExp(`"length":${body.length}`));
   });
 
-  test("clients are told to reuse a connection for well under the time the service keeps it open", async () => {
-    const answer = await call(running.url, "/api/v1/config");
-    const hint = Number(/^timeout=(\d+)$/.exec(answer.headers.get("keep-alive") ?? "")?.[1]);
-    const kept = running.service.options.limits.keepAliveTimeoutMs / 1000;
-    assert.ok(hint >= 1 && hint <= kept / 2, `reuse for ${hint} s of the ${kept} s it stays open`);
+  test("a kept-alive connection is closed once idle, but not when its next request came while the process was busy", async () => {
+    const request = "GET /api/v1/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const answered = async (client: ReturnType<typeof connect>, count: number) => {
+      while (client.received().split("HTTP/1.1 200 OK").length - 1 < count || !client.received().endsWith("}")) {
+        await new Promise((resolve) => client.socket.once("data", resolve));
+      }
+    };
+    const idle = connect(running.url);
+    idle.socket.write(request);
+    await answered(idle, 1);
+    await idle.closed;
+
+    const reused = connect(running.url);
+    reused.socket.write(request);
+    await answered(reused, 1);
+    // Our own work holds the process past the idle time; the client's next request is already sent.
+    const end = performance.now() + 4 * limits.keepAliveTimeoutMs;
+    while (performance.now() < end);
+    reused.socket.write(request);
+    await answered(reused, 2);
+    reused.socket.destroy();
   });
 
   test("a busy process does not count against a request whose bytes were waiting to be read", async () => {
@@ -189,6 +205,13 @@ describe("connection limit", () => {
     running = await start({ limits });
   });
   after(() => running.close());
+
+  test("clients are told to reuse a connection for well under the time the service keeps it open", async () => {
+    const answer = await call(running.url, "/api/v1/config");
+    const hint = Number(/^timeout=(\d+)$/.exec(answer.headers.get("keep-alive") ?? "")?.[1]);
+    const kept = running.service.options.limits.keepAliveTimeoutMs / 1000;
+    assert.ok(hint >= 1 && hint <= kept / 2, `reuse for ${hint} s of the ${kept} s it stays open`);
+  });
 
   test("2,000 trickling connections hold no more than the limit while a probe keeps answering", async () => {
     const clients: ReturnType<typeof connect>[] = [];

@@ -31,7 +31,6 @@ export function bodyLimitOf(route: { method: string; pattern: string; bodyLimit?
 }
 
 export interface Limits {
-  keepAliveHintMs: number;
   headersTimeoutMs: number;
   requestTimeoutMs: number;
   timeoutCheckMs: number;
@@ -54,13 +53,11 @@ export const LIMITS: Readonly<Limits> = {
   requestTimeoutMs: 30_000,
   /** ...checked this often. */
   timeoutCheckMs: 1_000,
-  /** An idle keep-alive connection is closed after this... */
-  keepAliveTimeoutMs: 15_000,
   /**
-   * ...while clients are told to reuse it for this long only, so a client never sends a request on
-   * a connection the service is closing that moment (a late timer on a busy machine included).
+   * An idle keep-alive connection is closed after this, while clients are told to reuse it for a
+   * third of it, so a client never sends a request on a connection the service is closing.
    */
-  keepAliveHintMs: 5_000,
+  keepAliveTimeoutMs: 15_000,
   /** Open connections; one more closes the one that has waited longest without being answered. */
   maxConnections: 256,
   /** Bodies above this size take one of the few slots for large bodies while they are read and handled. */

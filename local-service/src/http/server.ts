@@ -289,7 +289,7 @@ function send(limits: Limits, req: IncomingMessage, res: ServerResponse, reply: 
   // Answered before its body was read (too large, unknown route, not signed in): the rest of the
   // body is not read, the connection closes after the answer.
   if (!req.complete) headers.connection = "close";
-  else headers["keep-alive"] = `timeout=${Math.floor(limits.keepAliveHintMs / 1000)}`;
+  else headers["keep-alive"] = `timeout=${Math.floor(limits.keepAliveTimeoutMs / 3000)}`;
   const body = reply.body;
   if (typeof body === "string" || Buffer.isBuffer(body)) {
     const bytes = typeof body === "string" ? Buffer.from(body, "utf8") : body;
