@@ -33,8 +33,10 @@ export async function startService(overrides: StartOptions = {}): Promise<Runnin
   const router = new Router([...routesFor(options), ...extraRoutes]);
   const server = http.createServer(
     {
-      keepAliveTimeout: limits.keepAliveTimeoutMs,
-      // Node's own deadlines count time a request waits behind our work; ours count the client's.
+      // Node's own deadlines count time a request waits behind our work, and its keep-alive timer,
+      // firing late on a busy machine, closes connections whose next request is already sent but
+      // not yet read; ours (Deadlines) count only time spent waiting on the client.
+      keepAliveTimeout: 0,
       headersTimeout: 0,
       requestTimeout: 0,
     },

@@ -166,10 +166,17 @@ describe("time-outs", () => {
 
   test("a kept-alive connection is closed once idle, but not when its next request came while the process was busy", async () => {
     const request = "GET /api/v1/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Resolves once `count` answers are in, or the connection closed before them.
     const answered = async (client: ReturnType<typeof connect>, count: number) => {
-      while (client.received().split("HTTP/1.1 200 OK").length - 1 < count || !client.received().endsWith("}")) {
-        await new Promise((resolve) => client.socket.once("data", resolve));
+      let open = !client.socket.destroyed;
+      client.socket.once("close", () => (open = false));
+      while (open && (client.received().split("HTTP/1.1 200 OK").length - 1 < count || !client.received().endsWith("}"))) {
+        await new Promise((resolve) => {
+          client.socket.once("data", resolve);
+          client.socket.once("close", resolve);
+        });
       }
+      assert.equal(client.received().split("HTTP/1.1 200 OK").length - 1, count, `answers: ${client.received().slice(0, 300)}`);
     };
     const idle = connect(running.url);
     idle.socket.write(request);

@@ -1,4 +1,5 @@
-// How long a client may keep the service waiting for its request. Only time spent waiting on the
+// How long a client may keep the service waiting for its request, and how long an idle kept-alive
+// connection stays open. Only time spent waiting on the
 // client's bytes counts: while a request waits its turn behind our own work (the store, a
 // large-body slot) nothing is counted, and neither is a check that runs late because the process
 // was busy or not scheduled, since bytes may have been waiting unread all along. A check period in
@@ -19,12 +20,15 @@ interface Watch {
   /** Stalled milliseconds of the current request so far: before its headers were in, and in all. */
   headersMs: number;
   requestMs: number;
+  /** Stalled milliseconds since the last answer, while no next request has begun. */
+  idleMs: number;
   bytesRead: number;
   /** Ends the body being read with a time-out answer. */
   onBodyTimeout: (() => void) | null;
 }
 
 export interface DeadlineLimits {
+  keepAliveTimeoutMs: number;
   headersTimeoutMs: number;
   requestTimeoutMs: number;
   timeoutCheckMs: number;
@@ -47,7 +51,7 @@ export class Deadlines {
 
   attach(server: Server): void {
     server.on("connection", (socket: Socket) => {
-      this.watches.set(socket, { phase: "headers", headersMs: 0, requestMs: 0, bytesRead: socket.bytesRead, onBodyTimeout: null });
+      this.watches.set(socket, { phase: "headers", headersMs: 0, requestMs: 0, idleMs: 0, bytesRead: socket.bytesRead, onBodyTimeout: null });
       socket.once("close", () => this.watches.delete(socket));
     });
     // Before the handler runs, which may start reading the body at once.
@@ -77,7 +81,7 @@ export class Deadlines {
   /** The answer went out: the next request gets time budgets of its own. */
   answered(socket: Socket): void {
     const watch = this.move(socket, "idle");
-    if (watch) Object.assign(watch, { headersMs: 0, requestMs: 0, onBodyTimeout: null });
+    if (watch) Object.assign(watch, { headersMs: 0, requestMs: 0, idleMs: 0, onBodyTimeout: null });
   }
 
   private move(socket: Socket, phase: Phase): Watch | undefined {
@@ -98,8 +102,14 @@ export class Deadlines {
       const progressed = socket.bytesRead !== watch.bytesRead;
       watch.bytesRead = socket.bytesRead;
       if (watch.phase === "idle") {
-        // Bytes after an answer begin the next request.
+        // Bytes after an answer begin the next request; without any, a kept-alive connection is
+        // closed after a while. Counted like the rest, so a stall of our own never closes one
+        // whose next request is waiting unread.
         if (progressed) watch.phase = "headers";
+        else if ((watch.idleMs += elapsed) >= this.limits.keepAliveTimeoutMs) {
+          this.watches.delete(socket);
+          socket.destroy();
+        }
         continue;
       }
       if (watch.phase === "ours" || progressed) continue;
