@@ -1,10 +1,10 @@
 // How long a client may keep the service waiting for its request, and how long an idle kept-alive
-// connection stays open. Only time spent waiting on the
-// client's bytes counts: while a request waits its turn behind our own work (the store, a
-// large-body slot) nothing is counted, and neither is a check that runs late because the process
-// was busy or not scheduled, since bytes may have been waiting unread all along. A check period in
-// which bytes arrived counts neither: a client that keeps sending is slow, not stalled, and one
-// that trickles to hold connections is what the connection limit is for.
+// connection stays open. Only time spent waiting on the client's bytes counts: while a request
+// waits its turn behind our own work (the store, a large-body slot) nothing is counted, and neither
+// is a check that runs late because the process was busy or not scheduled, since bytes may have
+// been waiting unread all along. A check period in which bytes arrived counts neither: a client
+// that keeps sending is slow, not stalled, and one that trickles to hold connections is what the
+// connection limit is for.
 import type { Server } from "node:http";
 import type { Socket } from "node:net";
 
