@@ -1,5 +1,6 @@
-// Valid PNG files made in memory, for the website and desktop end-to-end tests and the upload
-// benchmarks: no image files are checked in.
+// The one PNG encoder of the repository: the service's seeded photos and lookup covers, and the
+// images of the end-to-end tests and the upload benchmarks (no image files are checked in). Plain
+// JavaScript, so plain node runs it as well as TypeScript code and the service's bundle.
 import { deflateSync } from "node:zlib";
 
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -26,18 +27,25 @@ export function pngChunk(type, data) {
   return out;
 }
 
-/** A PNG of one colour, 8-bit RGB; `extra` chunks (made by `pngChunk`) stand before the end. */
-export function png(width, height, rgb, extra = []) {
+/**
+ * An 8-bit RGB PNG of `width` × `height` pixels, `rgb(x, y)` giving each pixel's colour; `extra`
+ * chunks (made by `pngChunk`) stand before the end.
+ */
+export function encodePng(width, height, rgb, extra = []) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => rgb).flat())]);
-  return Buffer.concat([
-    SIGNATURE,
-    pngChunk("IHDR", header),
-    pngChunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
-    ...extra,
-    pngChunk("IEND", Buffer.alloc(0)),
-  ]);
+  const stride = 1 + width * 3;
+  // Each row starts with its filter type, 0: the bytes as they are.
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) rows.set(rgb(x, y), y * stride + 1 + x * 3);
+  }
+  return Buffer.concat([SIGNATURE, pngChunk("IHDR", header), pngChunk("IDAT", deflateSync(rows)), ...extra, pngChunk("IEND", Buffer.alloc(0))]);
+}
+
+/** A PNG of one colour. */
+export function png(width, height, rgb, extra = []) {
+  return encodePng(width, height, () => rgb, extra);
 }

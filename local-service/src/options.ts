@@ -4,7 +4,6 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { LIMITS, type Limits } from "./http/limits.ts";
-import type { RouteDef } from "./http/router.ts";
 import { SEED_NAMES, type SeedName } from "./store/seeds.ts";
 
 export interface ServiceOptions {
@@ -33,8 +32,6 @@ export interface ServiceOptions {
   codeLifetimeSeconds: number;
   /** The clock, in milliseconds; tests pass their own. */
   now: () => number;
-  /** Routes added to the service's own (tests that need a route of their own). */
-  extraRoutes: RouteDef[];
   /** Connection and body limits (src/http/limits.ts); tests make the time-outs short. */
   limits: Limits;
 }
@@ -91,7 +88,6 @@ export function defaultOptions(overrides: Partial<ServiceOptions> = {}): Service
     logRequests: false,
     codeLifetimeSeconds: 300,
     now: () => Date.now(),
-    extraRoutes: [],
     ...overrides,
     limits: { ...LIMITS, ...overrides.limits },
   };

@@ -1,100 +1,15 @@
-// One running service: its settings, state, routes and the sign-ins in progress.
+// The top of the service: its state (service-state.ts) and routes on an HTTP server. Nothing below
+// imports this file.
 import http from "node:http";
 import type { AddressInfo } from "node:net";
-import { SignInCodes } from "./auth/sign-in.ts";
-import { TestControl } from "./control.ts";
-import { Connections } from "./http/connections.ts";
 import type { Limits } from "./http/limits.ts";
+import { Router, type RouteDef } from "./http/router.ts";
 import { handleRequest } from "./http/server.ts";
-import { Slots } from "./http/slots.ts";
-import { Router } from "./http/router.ts";
 import { checkHost, defaultOptions, type ServiceOptions } from "./options.ts";
-import { ExportWorker } from "./exports/worker.ts";
-import { Outbox } from "./outbox.ts";
 import { routesFor } from "./resources/index.ts";
-import { seedStore } from "./store/seeds.ts";
-import { Store } from "./store/store.ts";
+import { Service } from "./service-state.ts";
 
-export interface PasskeyChallenge {
-  user_id: number;
-  challenge: string;
-  expires_at: number;
-}
-
-export class Service {
-  readonly options: ServiceOptions;
-  readonly store: Store;
-  readonly router: Router;
-  readonly codes: SignInCodes;
-  readonly passkeyChallenges = new Map<string, PasskeyChallenge>();
-  readonly control: TestControl | null;
-  /** Bodies above LIMITS.largeBodyBytes being read or answered. */
-  readonly largeBodies: Slots;
-  readonly connections: Connections;
-  /** Mail the service sends (kept in memory). */
-  readonly outbox: Outbox;
-  readonly exportWorker: ExportWorker;
-  /** The origin the service listens on, known once it listens. */
-  origin = "";
-  /** A time the clock stands at (test control); null follows the configured clock. */
-  private clockMs: number | null = null;
-  private readonly websiteOrigins: Set<string>;
-
-  constructor(options: ServiceOptions) {
-    this.options = options;
-    this.store = Store.open(options.dataDir, (store) => this.seed(store), options.fresh);
-    this.router = new Router([...routesFor(options), ...options.extraRoutes]);
-    this.codes = new SignInCodes(this);
-    this.control = options.testControl ? new TestControl() : null;
-    this.websiteOrigins = new Set(options.websiteOrigins);
-    this.largeBodies = new Slots(options.limits.concurrentLargeBodies);
-    this.connections = new Connections(options.limits.maxConnections);
-    this.outbox = new Outbox(!options.logRequests);
-    this.exportWorker = new ExportWorker(this);
-    this.exportWorker.resume();
-  }
-
-  /** Writes the configured seed into the (empty) store. */
-  seed(store: Store): void {
-    seedStore(store, this.options.seed, this.nowSeconds());
-  }
-
-  now(): number {
-    return this.clockMs ?? this.options.now();
-  }
-
-  nowSeconds(): number {
-    return Math.floor(this.now() / 1000);
-  }
-
-  /** Stops the clock at a time, or with null lets it follow the configured clock again. */
-  setClock(ms: number | null): void {
-    this.clockMs = ms;
-  }
-
-  /** The origin of the sign-in pages, as GET /config names it. */
-  authOrigin(): string {
-    return this.options.publicOrigin ?? this.origin;
-  }
-
-  isWebsiteOrigin(origin: string): boolean {
-    return this.websiteOrigins.has(origin);
-  }
-
-  /** Back to the seeded state and the configured clock, with nothing in flight (test control). */
-  reset(): void {
-    this.clockMs = null;
-    this.store.transaction(() => {
-      this.store.clear();
-      this.seed(this.store);
-    });
-    this.codes.clear();
-    this.passkeyChallenges.clear();
-    this.control?.clear();
-    this.outbox.clear();
-    this.exportWorker.clear();
-  }
-}
+export type { Service };
 
 export interface RunningService {
   service: Service;
@@ -103,27 +18,38 @@ export interface RunningService {
   close(): Promise<void>;
 }
 
-export async function startService(overrides: Partial<Omit<ServiceOptions, "limits">> & { limits?: Partial<Limits> } = {}): Promise<RunningService> {
-  const options = defaultOptions(overrides as Partial<ServiceOptions>);
+export type StartOptions = Partial<Omit<ServiceOptions, "limits">> & {
+  limits?: Partial<Limits>;
+  /** Routes added to the service's own (tests that need a route of their own). */
+  extraRoutes?: RouteDef[];
+};
+
+export async function startService(overrides: StartOptions = {}): Promise<RunningService> {
+  const { extraRoutes = [], ...rest } = overrides;
+  const options = defaultOptions(rest as Partial<ServiceOptions>);
   const limits = options.limits;
   checkHost(options);
   const service = new Service(options);
+  const router = new Router([...routesFor(options), ...extraRoutes]);
   const server = http.createServer(
     {
-      keepAliveTimeout: limits.keepAliveTimeoutMs,
-      headersTimeout: limits.headersTimeoutMs,
-      requestTimeout: limits.requestTimeoutMs,
-      connectionsCheckingInterval: limits.timeoutCheckMs,
+      // Node's own deadlines count time a request waits behind our work, and its keep-alive timer,
+      // firing late on a busy machine, closes connections whose next request is already sent but
+      // not yet read; ours (Deadlines) count only time spent waiting on the client.
+      keepAliveTimeout: 0,
+      headersTimeout: 0,
+      requestTimeout: 0,
     },
     (req, res) => {
-    handleRequest(service, req, res).catch((error: unknown) => {
-      // Only writing the answer itself can fail here (a forced header that is not allowed, a socket gone).
-      console.error("local-service: could not answer:", error);
-      res.destroy();
-    });
+      handleRequest(service, router, req, res).catch((error: unknown) => {
+        // Only writing the answer itself can fail here (a forced header that is not allowed, a socket gone).
+        console.error("local-service: could not answer:", error);
+        res.destroy();
+      });
     },
   );
   service.connections.attach(server);
+  service.deadlines.attach(server);
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(service.options.port, service.options.host, () => {

@@ -70,7 +70,9 @@ describe("bulk update", () => {
       [{ item_ids: [ids.Lighthouse], properties: {} }, ["Choose at least one change."]],
       [{ item_ids: [ids.Lighthouse], properties: { tags: { add: ["Garden"], remove: ["garden"] } } }, ["A tag cannot be added and removed in the same bulk update."]],
       [{ item_ids: [ids.Lighthouse], properties: { location: { id: 999999 } } }, ["Location 999999 does not exist."]],
-      [{ item_ids: [ids.Lighthouse], properties: { tags: { add: ["x".repeat(51)] } } }, [`Tag ${"x".repeat(51)} is too long (maximum is 50 characters).`]],
+      [{ item_ids: [ids.Lighthouse], properties: { tags: { add: ["x".repeat(51)] } } }, ["Tags must be 50 characters or fewer."]],
+      [{ item_ids: [ids.Lighthouse], properties: { tags: { add: ["<img src=x>", "=1+1", "---"] } } }, ["Use letters, numbers, spaces, hyphens or apostrophes."]],
+      [{ item_ids: [ids.Lighthouse], properties: { tags: { add: [" "] } } }, ["Enter a tag name."]],
     ];
     for (const [body, details] of cases) {
       const answer = await bulk(body);

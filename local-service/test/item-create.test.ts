@@ -4,7 +4,9 @@ import type { RunningService } from "../src/service.ts";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { call, desktopToken, start } from "./helpers.ts";
+import Database from "better-sqlite3";
+import { MIGRATIONS } from "../src/store/migrations.ts";
+import { assertErrorBody, call, desktopToken, start, temporaryFolder } from "./helpers.ts";
 
 describe("item creation and lookups", () => {
   let running: RunningService;
@@ -88,5 +90,57 @@ describe("item creation and lookups", () => {
       assert.deepEqual(answer.json.error.detail.details, details, JSON.stringify(body));
     }
     assert.equal(running.service.store.items.count({ database_id: home }), count);
+  });
+
+  describe("item numbers", () => {
+    const settings = (properties: Record<string, unknown>) => api(`/databases/${home}`, { properties }, "PATCH");
+    const add = (name: string) => api(`/databases/${home}/items`, { properties: { name, category: { id: "book" } } });
+
+    test("first and next numbers stay in the range a number keeps exactly", async () => {
+      for (const key of ["first_item_number", "next_item_number"]) {
+        const label = key === "first_item_number" ? "First item number" : "Next item number";
+        for (const value of [2 ** 53 - 1, 1_000_000_000_000_000]) {
+          const refused = await settings({ [key]: value });
+          assert.deepEqual(assertErrorBody(refused, 422, "validation_failed").detail.details, [`${label} must be at most 999999999999999.`], `${key} ${value}`);
+        }
+      }
+      assert.equal((await settings({ next_item_number: 999_999_999_999_998, item_number_padding: 4 })).status, 200);
+      const last = [await add("Second to last"), await add("Last")];
+      assert.deepEqual(last.map((made) => made.json.item?.item_tag), ["HOME-999999999999998", "HOME-999999999999999"]);
+      const over = await add("One too many");
+      assert.deepEqual(assertErrorBody(over, 422, "validation_failed").detail.details, ["The item numbers of this database are used up: set a lower next item number in its settings."]);
+      for (const made of last) assert.equal((await api(`/items/${made.json.item.id}`, undefined, "DELETE")).status, 204);
+    });
+
+    test("numbering from a number already used skips the tags items have; the store refuses a second item with a tag", async () => {
+      assert.equal((await settings({ next_item_number: 1 })).status, 200);
+      const tags = new Set(running.service.store.items.all({ database_id: home }).map((item) => item.item_tag));
+      const made = await add("After a renumbering");
+      assert.equal(made.status, 201, made.text);
+      assert.ok(!tags.has(made.json.item.item_tag), made.json.item.item_tag);
+      const copy = await api(`/items/${made.json.item.id}/duplicate`, {});
+      assert.equal(copy.status, 201, copy.text);
+      assert.ok(!tags.has(copy.json.item.item_tag) && copy.json.item.item_tag !== made.json.item.item_tag, copy.json.item.item_tag);
+      const row = running.service.store.items.get(made.json.item.id)!;
+      assert.throws(() => running.service.store.items.insert({ ...row, id: running.service.store.nextId() }), /UNIQUE constraint failed: items.database_id, items.item_tag/);
+    });
+
+    test("a database that holds one tag twice tells the later item apart when it is opened", async (t) => {
+      const folder = temporaryFolder(t);
+      const first = await start({ dataDir: folder });
+      const database = first.service.store.databases.find({ name: "Ada's home" })!;
+      const [a, b] = first.service.store.items.all({ database_id: database.id }, "id");
+      await first.close();
+      // As an older version left it: the index not yet there, and two items under one tag.
+      const db = new Database(path.join(folder, "trovena.sqlite3"));
+      db.exec("DROP INDEX items_database_tag");
+      db.prepare("UPDATE items SET item_tag = ? WHERE id = ?").run(a!.item_tag, b!.id);
+      db.pragma(`user_version = ${MIGRATIONS.length - 1}`);
+      db.close();
+      const again = await start({ dataDir: folder });
+      t.after(() => again.close());
+      assert.equal(again.service.store.items.get(a!.id)!.item_tag, a!.item_tag);
+      assert.equal(again.service.store.items.get(b!.id)!.item_tag, `${a!.item_tag}-${b!.id}`);
+    });
   });
 });

@@ -51,6 +51,24 @@ describe("saved item filters", () => {
     });
   }
 
+  test("members a filter does not have are dropped, however deep, on create and update", async () => {
+    // Written as text: nested this deep, a value no longer turns into JSON on this side either.
+    const deep = '{"deeper":'.repeat(6_000) + '"bottom"' + "}".repeat(6_000);
+    const filter = (members: string) => `{"field":"name","operator":"contains","value":"a","note":${deep},${members}}`;
+    const body = (filters: string) => `{"properties":{"name":"Deep","definition":{"text":" lamp ","sort":"name_asc","extra":${deep},"filters":[${filters}]}}}`;
+    const send = (method: string, path: string, raw: string) => call(running.url, `/api/v1${path}`, { method, token: ada, raw, contentType: "application/json" });
+    const saved = await send("POST", `/databases/${home}/item_filters`, body(filter('"values":[]')));
+    assert.equal(saved.status, 201, saved.text);
+    assert.deepEqual(saved.json.item_filter.definition, { ...definition, text: "lamp", filters: [{ field: "name", operator: "contains", values: [], value: "a" }] });
+    const id = saved.json.item_filter.id;
+    const changed = await send("PATCH", `/item_filters/${id}`, body(filter('"values":["b"],"key":{"x":1}')));
+    assert.equal(changed.status, 200, changed.text);
+    assert.deepEqual(changed.json.item_filter.definition.filters, [{ field: "name", operator: "contains", values: ["b"], value: "a" }]);
+    const listed = (await call(running.url, `/api/v1/databases/${home}/item_filters`, { token: ben })).json.item_filters;
+    assert.deepEqual(listed.find((view: { id: number }) => view.id === id).definition, changed.json.item_filter.definition);
+    assert.equal((await destroy(ada, id)).status, 204);
+  });
+
   test("the member who saved it and the owner change it; another member gets 403; an outsider 404", async () => {
     const own = (await create(ada, { name: "Ada's view", definition })).json.item_filter;
     const bens = (await create(ben, { name: "Ben's view", definition })).json.item_filter;

@@ -184,6 +184,35 @@ describe("item writes, uploads and served files", () => {
       assert.equal(item.status, null);
     });
 
+    test("create and update refuse the same names, field values and tags with the same sentences, writing nothing", async () => {
+      const book = items["The Left Hand of Darkness"]!;
+      const cases: [string, Record<string, unknown>, string[]][] = [
+        ["text in a number field", { properties: [{ key: "pages", value: "many" }] }, ["Pages must be a number."]],
+        ["a date that does not exist", { properties: [{ key: "published_on", value: "2024-02-30" }] }, ["Published must be a date (YYYY-MM-DD)."]],
+        ["a date in another form", { properties: [{ key: "published_on", value: "30.01.2024" }] }, ["Published must be a date (YYYY-MM-DD)."]],
+        ["a key the category lacks", { properties: [{ key: "wheels", value: "4" }] }, ["Book has no field wheels."]],
+        ["a value of 100,000 characters", { properties: [{ key: "author", value: "x".repeat(100_000) }] }, ["Author is too long (maximum is 1000 characters)."]],
+        ["a name of 201 characters", { name: "x".repeat(201) }, ["Name is too long (maximum is 200 characters)."]],
+        ["markup as a tag", { tags: ["<img src=x onerror=alert(1)>"] }, ["Use letters, numbers, spaces, hyphens or apostrophes."]],
+        ["a formula as a tag", { tags: ["=1+1", "ok"] }, ["Use letters, numbers, spaces, hyphens or apostrophes."]],
+        ["a tag of 51 characters", { tags: ["x".repeat(51)] }, ["Tags must be 50 characters or fewer."]],
+      ];
+      const before = await show(book);
+      const count = running.service.store.items.count({ database_id: home });
+      for (const [name, members, details] of cases) {
+        const made = await api(`/databases/${home}/items`, { method: "POST", body: { properties: { name: "A book", category: { id: "book" }, ...members } } });
+        assert.deepEqual(assertErrorBody(made, 422, "validation_failed").detail.details, details, `create: ${name}`);
+        const changed = await api(`/items/${book}`, { method: "PATCH", body: { properties: members } });
+        assert.deepEqual(assertErrorBody(changed, 422, "validation_failed").detail.details, details, `update: ${name}`);
+      }
+      assert.deepEqual(await show(book), before);
+      assert.equal(running.service.store.items.count({ database_id: home }), count);
+      const accepted = await api(`/items/${book}`, { method: "PATCH", body: { properties: { name: "y".repeat(200), properties: [{ key: "published_on", value: "2024-02-29" }] } } });
+      assert.equal(accepted.status, 200, accepted.text);
+      assert.equal(accepted.json.item.properties.find((p: { key: string }) => p.key === "published_on").value, "2024-02-29");
+      assert.equal((await api(`/items/${book}`, { method: "PATCH", body: { properties: { name: before.name } } })).status, 200);
+    });
+
     test("references of another database and a blank name are refused", async () => {
       const other = (await call(running.url, `/api/v1/databases/${workshop}/locations`, { method: "POST", token: ben, body: { properties: { name: "Shed" } } })).json.location.id;
       const answer = await api(`/items/${items["Lighthouse"]}`, { method: "PATCH", body: { properties: { name: " ", location: { id: other } } } });

@@ -108,15 +108,37 @@ describe("size caps", () => {
 
 describe("time-outs", () => {
   let running: RunningService;
+  let releaseStore: () => void = () => undefined;
+  let holding = false;
+  // Holds the store, as a slow request does, until the test lets go.
+  const hold = api.post(
+    "/test/hold",
+    async () => {
+      holding = true;
+      await new Promise<void>((resolve) => (releaseStore = resolve));
+      holding = false;
+      return {};
+    },
+    { auth: "none" },
+  );
+  const measure = api.post("/test/measure", (ctx) => ({ length: JSON.stringify(ctx.body).length }), { auth: "none", bodyLimit: 32 * MiB });
+  const limits = { headersTimeoutMs: 300, requestTimeoutMs: 600, keepAliveTimeoutMs: 300, timeoutCheckMs: 50 };
   before(async () => {
-    running = await start({ limits: { headersTimeoutMs: 300, requestTimeoutMs: 600, timeoutCheckMs: 50 } });
+    running = await start({ extraRoutes: [hold, measure], limits });
   });
   after(() => running.close());
+
+  /** Resolves once the deadline check has run enough times to pass every limit `times` over. */
+  async function deadlinesPassed(times: number) {
+    const until = running.service.deadlines.checks + Math.ceil((times * limits.requestTimeoutMs) / limits.timeoutCheckMs);
+    while (running.service.deadlines.checks < until) await new Promise((resolve) => setImmediate(resolve));
+  }
 
   test("a request that never finishes arriving is closed", async () => {
     const cases = [
       { name: "headers cut short", head: "GET /api/v1/config HTTP/1.1\r\nHost: 127.0.0.1\r\n" },
       { name: "a body cut short", head: "POST /api/v1/auth/exchange HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{" },
+      { name: "nothing at all", head: "" },
     ];
     for (const { name, head } of cases) {
       const client = connect(running.url);
@@ -126,6 +148,61 @@ describe("time-outs", () => {
     }
   });
 
+  test("time a request spends waiting behind other requests does not count against it", async () => {
+    const slow = connect(running.url);
+    slow.socket.write("POST /api/v1/test/hold HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    while (!holding) await new Promise((resolve) => setImmediate(resolve));
+    // More than the socket holds unread: most of it stays with the client until its turn comes.
+    const body = JSON.stringify({ data: "a".repeat(4 * MiB) });
+    const waiting = connect(running.url);
+    waiting.socket.write(`POST /api/v1/test/measure HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`);
+    await deadlinesPassed(3);
+    releaseStore();
+    assert.equal(statusOf(await slow.closed), 200);
+    const answer = await waiting.closed;
+    assert.equal(statusOf(answer), 200, answer.slice(0, 200));
+    assert.match(answer, new RegExp(`"length":${body.length}`));
+  });
+
+  test("a kept-alive connection is closed once idle, but not when its next request came while the process was busy", async () => {
+    const request = "GET /api/v1/config HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    // Resolves once `count` answers are in, or the connection closed before them.
+    const answered = async (client: ReturnType<typeof connect>, count: number) => {
+      let open = !client.socket.destroyed;
+      client.socket.once("close", () => (open = false));
+      while (open && (client.received().split("HTTP/1.1 200 OK").length - 1 < count || !client.received().endsWith("}"))) {
+        await new Promise((resolve) => {
+          client.socket.once("data", resolve);
+          client.socket.once("close", resolve);
+        });
+      }
+      assert.equal(client.received().split("HTTP/1.1 200 OK").length - 1, count, `answers: ${client.received().slice(0, 300)}`);
+    };
+    const idle = connect(running.url);
+    idle.socket.write(request);
+    await answered(idle, 1);
+    await idle.closed;
+
+    const reused = connect(running.url);
+    reused.socket.write(request);
+    await answered(reused, 1);
+    // Our own work holds the process past the idle time; the client's next request is already sent.
+    const end = performance.now() + 4 * limits.keepAliveTimeoutMs;
+    while (performance.now() < end);
+    reused.socket.write(request);
+    await answered(reused, 2);
+    reused.socket.destroy();
+  });
+
+  test("a busy process does not count against a request whose bytes were waiting to be read", async () => {
+    const client = connect(running.url);
+    await new Promise((resolve) => client.socket.once("connect", resolve));
+    client.socket.write("GET /api/v1/config HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    // Our own work holds the process past every deadline before the request is read.
+    const end = performance.now() + 4 * limits.requestTimeoutMs;
+    while (performance.now() < end);
+    assert.equal(statusOf(await client.closed), 200);
+  });
 });
 
 describe("connection limit", () => {
@@ -135,6 +212,13 @@ describe("connection limit", () => {
     running = await start({ limits });
   });
   after(() => running.close());
+
+  test("clients are told to reuse a connection for well under the time the service keeps it open", async () => {
+    const answer = await call(running.url, "/api/v1/config");
+    const hint = Number(/^timeout=(\d+)$/.exec(answer.headers.get("keep-alive") ?? "")?.[1]);
+    const kept = running.service.options.limits.keepAliveTimeoutMs / 1000;
+    assert.ok(hint >= 1 && hint <= kept / 2, `reuse for ${hint} s of the ${kept} s it stays open`);
+  });
 
   test("2,000 trickling connections hold no more than the limit while a probe keeps answering", async () => {
     const clients: ReturnType<typeof connect>[] = [];
@@ -175,9 +259,8 @@ describe("large bodies", () => {
       },
       { auth: "none", bodyLimit: 32 * MiB },
     );
-    // Bodies wait their turn for a slot; on a busy machine the last of 100 may wait longer than the
-    // usual request time-out, which is not what this test is about.
-    running = await start({ extraRoutes: [echo], limits: { requestTimeoutMs: 300_000 } });
+    // The usual deadlines: waiting for a slot is not the client's time.
+    running = await start({ extraRoutes: [echo] });
   });
   after(() => running.close());
 

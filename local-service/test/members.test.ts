@@ -47,6 +47,10 @@ describe("members and invitations", () => {
       ["   ", 422, "Email can't be blank."],
       ["not-an-address", 422, "Email is invalid."],
       ["a@b", 422, "Email is invalid."],
+      ["<a@c.de>", 422, "Email is invalid."],
+      ["Ada <a@c.de>", 422, "Email is invalid."],
+      ["a@-c.de", 422, "Email is invalid."],
+      ["a@c..de", 422, "Email is invalid."],
       [" BEN@example.test ", 422, "BEN@example.test is already a member of this database."],
       ["ada@example.test", 422, "ada@example.test is already a member of this database."],
     ];

@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
-import { DATABASE_FILE, SNAPSHOT_FILE } from "../src/store/store.ts";
+import { DATABASE_FILE } from "../src/store/open-store.ts";
+import { SNAPSHOT_FILE } from "../src/store/snapshot-import.ts";
 import { call, desktopToken, start, temporaryFolder } from "./helpers.ts";
 
 test("a restart keeps every answered write: records, sessions and the id sequence", async (t) => {

@@ -3,7 +3,7 @@
 import { createHash, randomBytes } from "node:crypto";
 import type { IncomingMessage } from "node:http";
 import { invalidAccessToken } from "../http/errors.ts";
-import type { Service } from "../service.ts";
+import type { Service } from "../service-state.ts";
 import type { SessionRecord, UserRecord } from "../store/records.ts";
 
 export const SESSION_COOKIE = "trovena_session";

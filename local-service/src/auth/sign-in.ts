@@ -1,10 +1,10 @@
 // Browser sign-in with PKCE (RFC 7636, S256 only): the request that the /start page receives, where
-// it may send the browser back to, and the single-use codes bound to the request's challenge.
+// it may send the browser back to, and how a verifier is checked against the challenge.
 import { createHash, timingSafeEqual } from "node:crypto";
-import type { Service } from "../service.ts";
-import { randomToken } from "./sessions.ts";
+import type { Service } from "../service-state.ts";
+import type { ClientId } from "./sign-in-codes.ts";
 
-export type ClientId = "web" | "desktop";
+export type { ClientId };
 
 export interface SignInRequest {
   client_id: ClientId;
@@ -87,41 +87,4 @@ export function returnAddress(returnTo: string, code: string, state: string): st
   url.searchParams.append("code", code);
   url.searchParams.append("state", state);
   return url.href;
-}
-
-export interface Grant {
-  client_id: ClientId;
-  user_id: number;
-  code_challenge: string;
-  expires_at: number;
-}
-
-/** Codes waiting for their exchange, in memory only: a restart ends every sign-in in progress. */
-export class SignInCodes {
-  private readonly codes = new Map<string, Grant>();
-  private readonly service: Service;
-
-  constructor(service: Service) {
-    this.service = service;
-  }
-
-  issue(grant: Omit<Grant, "expires_at">): string {
-    const now = this.service.now();
-    for (const [code, waiting] of this.codes) if (waiting.expires_at <= now) this.codes.delete(code);
-    const code = randomToken();
-    this.codes.set(code, { ...grant, expires_at: now + this.service.options.codeLifetimeSeconds * 1000 });
-    return code;
-  }
-
-  /** Takes the code out whatever happens next: a code is good for one exchange attempt only. */
-  consume(code: string): Grant | null {
-    const grant = this.codes.get(code);
-    if (!grant) return null;
-    this.codes.delete(code);
-    return grant.expires_at > this.service.now() ? grant : null;
-  }
-
-  clear(): void {
-    this.codes.clear();
-  }
 }

@@ -4,7 +4,8 @@
 import { randomBytes } from "node:crypto";
 import { removeArchive, writeArchive } from "../store/export-files.ts";
 import type { ExportRecord } from "../store/records.ts";
-import type { Service } from "../service.ts";
+import type { Outbox } from "../outbox.ts";
+import type { Store } from "../store/store.ts";
 import { buildZip, readExportContents } from "./archive.ts";
 
 export const RETENTION_SECONDS = 7 * 24 * 60 * 60;
@@ -13,6 +14,13 @@ function archiveName(databaseName: string, record: ExportRecord): string {
   const slug = databaseName.normalize("NFKD").replace(/[^\w-]+/g, "-").replace(/^-+|-+$/g, "").toLowerCase() || "database";
   const stamp = new Date(record.created_at * 1000).toISOString().slice(0, 10);
   return `${slug}-export-${stamp}-${record.id}.zip`;
+}
+
+/** What the worker needs of the service. */
+export interface ExportHost {
+  readonly store: Store;
+  readonly outbox: Outbox;
+  nowSeconds(): number;
 }
 
 export class ExportWorker {
@@ -24,7 +32,7 @@ export class ExportWorker {
   private running = false;
   private again = false;
 
-  constructor(private readonly service: Service) {}
+  constructor(private readonly service: ExportHost) {}
 
   /** At start: an export cut short by a stop is built again. */
   resume(): void {

@@ -1,10 +1,12 @@
 // What a handler gets: the request, its parameters and body, the viewer and the service.
 import type { IncomingMessage } from "node:http";
 import type { Viewer } from "../auth/sessions.ts";
-import type { Service } from "../service.ts";
+import type { Service } from "../service-state.ts";
 import type { UserRecord } from "../store/records.ts";
 import { notAuthenticated } from "./errors.ts";
-import type { Params } from "./router.ts";
+
+/** Values of the path pattern's placeholders: integers for `{id}`, texts for `{name:text}`. */
+export type Params = Record<string, number | string>;
 
 export class Context {
   readonly service: Service;

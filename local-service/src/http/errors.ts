@@ -81,3 +81,16 @@ export function badRequest(code: string, description: string, message?: string):
 export function internalError(): ServiceError {
   return new ServiceError(500, "internal_error", "Something went wrong on the server.");
 }
+
+/** A write the disk refused, as the answer that says so; null for any other error. */
+export function storageError(error: unknown): ServiceError | null {
+  const code = (error as { code?: unknown } | null)?.code;
+  if (typeof code !== "string") return null;
+  if (code === "ENOSPC" || code === "EDQUOT" || code === "SQLITE_FULL") {
+    return new ServiceError(507, "storage_full", "The service's storage is full.");
+  }
+  if (code === "EROFS" || code === "EACCES" || code === "EPERM" || code.startsWith("SQLITE_READONLY")) {
+    return new ServiceError(503, "storage_read_only", "The service's storage is read-only.");
+  }
+  return null;
+}

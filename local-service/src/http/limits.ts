@@ -2,7 +2,6 @@
 // arrive, how many connections stay open, how many large bodies are read at once. Generous for what
 // the screens send (uploads of 20 MiB images travel as base64 JSON, about 27 MiB), small where a
 // route takes a few fields.
-import type { RouteDef } from "./router.ts";
 
 export const KiB = 1024;
 export const MiB = 1024 * KiB;
@@ -27,7 +26,7 @@ export const BODY_LIMITS: Readonly<Record<string, number>> = {
   "PATCH /api/v1/item_filters/{id}": 256 * KiB,
 };
 
-export function bodyLimitOf(route: Pick<RouteDef, "method" | "pattern" | "bodyLimit">): number {
+export function bodyLimitOf(route: { method: string; pattern: string; bodyLimit?: number | undefined }): number {
   return route.bodyLimit ?? BODY_LIMITS[`${route.method} ${route.pattern}`] ?? DEFAULT_BODY_LIMIT;
 }
 
@@ -45,13 +44,19 @@ export interface Limits {
 }
 
 export const LIMITS: Readonly<Limits> = {
-  /** A request's headers must be in within this time of its first byte... */
+  /**
+   * A request may keep us waiting on its headers this long, and on all of it this long (see
+   * http/deadlines.ts: only time waiting on the client's bytes counts, not time it waits behind
+   * our own work)...
+   */
   headersTimeoutMs: 10_000,
-  /** ...and the whole request, body included, within this. */
   requestTimeoutMs: 30_000,
-  /** How often the time-outs above are checked. */
+  /** ...checked this often. */
   timeoutCheckMs: 1_000,
-  /** An idle keep-alive connection is closed after this. */
+  /**
+   * An idle keep-alive connection is closed after this, while clients are told to reuse it for a
+   * third of it, so a client never sends a request on a connection the service is closing.
+   */
   keepAliveTimeoutMs: 15_000,
   /** Open connections; one more closes the one that has waited longest without being answered. */
   maxConnections: 256,

@@ -4,7 +4,7 @@
 // Path patterns: literal segments, `{name}` for an integer id (decimal, as the web UI writes ids),
 // and `{name:text}` for a percent-encoded free-text segment (category ids, field names). A path
 // whose id segment is not a decimal integer matches no route, so it is answered 404.
-import type { Context } from "./context.ts";
+import type { Context, Params } from "./context.ts";
 import type { Reply } from "./reply.ts";
 
 export type Method = "GET" | "POST" | "PATCH" | "DELETE";
@@ -77,7 +77,6 @@ export const control = {
   post: (path: string, handler: Handler) => define("POST", path, handler, "json", "none"),
 };
 
-export type Params = Record<string, number | string>;
 
 export type Match =
   | { kind: "route"; route: RouteDef; params: Params }

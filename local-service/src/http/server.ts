@@ -4,12 +4,12 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import { pipeline, Readable } from "node:stream";
 import { setTimeout as sleep } from "node:timers/promises";
 import { authenticate, type Viewer } from "../auth/sessions.ts";
-import type { Service } from "../service.ts";
+import type { Service } from "../service-state.ts";
 import { Context } from "./context.ts";
-import { badRequest, internalError, notAuthenticated, notFound, ServiceError } from "./errors.ts";
-import { bodyLimitOf, MiB } from "./limits.ts";
+import { badRequest, internalError, notAuthenticated, notFound, ServiceError, storageError } from "./errors.ts";
+import { bodyLimitOf, MiB, type Limits } from "./limits.ts";
 import { JSON_TYPE, json, Reply, type HeaderValue } from "./reply.ts";
-import type { RouteDef } from "./router.ts";
+import type { RouteDef, Router } from "./router.ts";
 
 /** The header every test-control request carries: no cross-site form can send it. */
 export const CONTROL_HEADER = "x-trovena-test-control";
@@ -17,9 +17,12 @@ export const CONTROL_HEADER = "x-trovena-test-control";
 const ALLOWED_METHODS = "GET, POST, PATCH, DELETE";
 const ALLOWED_HEADERS = "Content-Type, Accept, Authorization";
 
-export async function handleRequest(service: Service, req: IncomingMessage, res: ServerResponse): Promise<void> {
+export async function handleRequest(service: Service, router: Router, req: IncomingMessage, res: ServerResponse): Promise<void> {
   const started = performance.now();
-  res.once("finish", () => service.connections.waiting(req.socket));
+  res.once("finish", () => {
+    service.connections.waiting(req.socket);
+    service.deadlines.answered(req.socket);
+  });
   const method = req.method ?? "GET";
   let pathname = "?";
   let reply: Reply;
@@ -28,7 +31,7 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
     pathname = url.pathname;
     const forced = await forcedReply(service, req, res, pathname);
     if (forced === "closed") return;
-    reply = forced ?? (await route(service, req, res, url));
+    reply = forced ?? (await route(service, router, req, res, url));
   } catch (error) {
     if (error instanceof ClientGone) {
       res.destroy();
@@ -36,7 +39,7 @@ export async function handleRequest(service: Service, req: IncomingMessage, res:
     }
     reply = errorReply(error);
   }
-  send(req, res, withCors(service, req, reply));
+  send(service.options.limits, req, res, withCors(service, req, reply));
   if (service.options.logRequests) {
     // The path only: queries and bodies may carry codes and tokens.
     console.log(`${method} ${pathname} ${reply.status} ${(performance.now() - started).toFixed(1)}ms`);
@@ -65,10 +68,10 @@ async function forcedReply(service: Service, req: IncomingMessage, res: ServerRe
   return new Reply(forced.status, headers, forced.body);
 }
 
-async function route(service: Service, req: IncomingMessage, res: ServerResponse, url: URL): Promise<Reply> {
+async function route(service: Service, router: Router, req: IncomingMessage, res: ServerResponse, url: URL): Promise<Reply> {
   if (req.method === "OPTIONS" && req.headers["access-control-request-method"] !== undefined) return preflight(service, req);
   const method = req.method === "HEAD" ? "GET" : (req.method ?? "GET");
-  const match = service.router.match(method, url.pathname);
+  const match = router.match(method, url.pathname);
   if (match.kind === "not_found") throw notFound(`There is no ${url.pathname}.`);
   if (match.kind === "method_not_allowed") {
     const allow = match.allowed.join(", ");
@@ -130,6 +133,12 @@ function viewerOf(service: Service, req: IncomingMessage, route: RouteDef): View
   return viewer;
 }
 
+function timedOut(): ServiceError {
+  return new ServiceError(408, "request_timeout", "The request took too long to arrive.", {
+    message: "The body of the request stopped arriving before it was complete.",
+  });
+}
+
 function tooLarge(limit: number): ServiceError {
   const size = limit >= MiB ? `${limit / MiB} MiB` : `${limit / 1024} KiB`;
   return new ServiceError(413, "payload_too_large", "The request body is too large.", {
@@ -145,10 +154,12 @@ function tooLarge(limit: number): ServiceError {
 async function readBody(service: Service, req: IncomingMessage, res: ServerResponse, limit: number): Promise<Buffer> {
   const declared = req.headers["content-length"] === undefined ? null : Number(req.headers["content-length"]);
   if (declared !== null && declared > limit) throw tooLarge(limit);
+  const socket = req.socket;
   const holdSlot = async () => {
+    service.deadlines.waitingOnUs(socket);
     const release = await service.largeBodies.acquire();
     // A client that left while it waited gives its slot back at once.
-    if (res.closed || req.socket.destroyed) {
+    if (res.closed || socket.destroyed) {
       release();
       throw new ClientGone();
     }
@@ -160,23 +171,35 @@ async function readBody(service: Service, req: IncomingMessage, res: ServerRespo
     const chunks: Buffer[] = [];
     let size = 0;
     let slot = declared !== null && declared > large;
+    const fail = (error: Error) => {
+      req.off("data", onData);
+      req.pause();
+      service.deadlines.waitingOnUs(socket);
+      reject(error);
+    };
+    const reading = () => service.deadlines.readingBody(socket, () => fail(timedOut()));
     const onData = (chunk: Buffer) => {
       size += chunk.length;
       if (size > limit) {
-        req.off("data", onData);
-        req.pause();
-        reject(tooLarge(limit));
+        fail(tooLarge(limit));
         return;
       }
       chunks.push(chunk);
       if (!slot && size > large) {
         slot = true;
         req.pause();
-        holdSlot().then(() => req.resume(), reject);
+        holdSlot().then(() => {
+          reading();
+          req.resume();
+        }, reject);
       }
     };
+    reading();
     req.on("data", onData);
-    req.once("end", () => resolve(Buffer.concat(chunks)));
+    req.once("end", () => {
+      service.deadlines.waitingOnUs(socket);
+      resolve(Buffer.concat(chunks));
+    });
     req.once("error", () => reject(new ClientGone()));
     req.once("close", () => {
       if (!req.complete) reject(new ClientGone());
@@ -246,7 +269,7 @@ function errorReply(error: unknown): Reply {
     return new Reply(error.status, { ...error.headers, "content-type": JSON_TYPE }, JSON.stringify(error.body()));
   }
   console.error("local-service: request failed:", error);
-  return errorReply(internalError());
+  return errorReply(storageError(error) ?? internalError());
 }
 
 // The website's origins get their origin echoed with credentials allowed; every other origin gets
@@ -261,11 +284,12 @@ function withCors(service: Service, req: IncomingMessage, reply: Reply): Reply {
   return new Reply(reply.status, headers, reply.body);
 }
 
-function send(req: IncomingMessage, res: ServerResponse, reply: Reply): void {
+function send(limits: Limits, req: IncomingMessage, res: ServerResponse, reply: Reply): void {
   const headers: Record<string, HeaderValue> = { "cache-control": "no-store", ...reply.headers };
   // Answered before its body was read (too large, unknown route, not signed in): the rest of the
   // body is not read, the connection closes after the answer.
   if (!req.complete) headers.connection = "close";
+  else headers["keep-alive"] = `timeout=${Math.floor(limits.keepAliveTimeoutMs / 3000)}`;
   const body = reply.body;
   if (typeof body === "string" || Buffer.isBuffer(body)) {
     const bytes = typeof body === "string" ? Buffer.from(body, "utf8") : body;

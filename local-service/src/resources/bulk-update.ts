@@ -9,9 +9,9 @@ import { itemById, setItemTags } from "../store/items.ts";
 import type { ItemRow, ReferenceKind } from "../store/records.ts";
 import { databaseFor } from "./access.ts";
 import { checkRef, resolveRef } from "./entity-refs.ts";
+import { normalizeTagName, tagNameProblem } from "./item-fields.ts";
 
 export const MAX_BULK_ITEMS = 50;
-const MAX_TAG = 50;
 
 const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow & `${string}_id` }[] = [
   { key: "status", kind: "statuses", column: "status_id" },
@@ -20,8 +20,6 @@ const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow & `$
   { key: "owner", kind: "owners", column: "owner_id" },
   { key: "assignee", kind: "assignees", column: "assignee_id" },
 ];
-
-const normal = (name: string) => name.trim().replace(/\s+/g, " ");
 
 function readIds(fields: Fields): number[] {
   const list = fields.source.item_ids;
@@ -33,7 +31,8 @@ function readIds(fields: Fields): number[] {
   return list as number[];
 }
 
-function readNames(fields: Fields, value: unknown, label: string): string[] {
+/** Tag names to add must be valid new names; names to remove are only looked up. */
+function readNames(fields: Fields, value: unknown, label: string, checked: boolean): string[] {
   if (value === undefined) return [];
   if (!Array.isArray(value) || value.some((name) => typeof name !== "string")) {
     fields.errors.push(`${label} must be a list of tag names.`);
@@ -41,9 +40,11 @@ function readNames(fields: Fields, value: unknown, label: string): string[] {
   }
   const names: string[] = [];
   for (const raw of value as string[]) {
-    const name = normal(raw);
-    if (name === "") continue;
-    if (name.length > MAX_TAG) fields.errors.push(`Tag ${name} is too long (maximum is ${MAX_TAG} characters).`);
+    const name = normalizeTagName(raw);
+    const problem = checked ? tagNameProblem(name) : null;
+    if (problem) {
+      if (!fields.errors.includes(problem)) fields.errors.push(problem);
+    } else if (name === "") continue;
     else if (!names.some((n) => n.toLowerCase() === name.toLowerCase())) names.push(name);
   }
   return names;
@@ -76,8 +77,8 @@ function bulkUpdate(ctx: Context) {
     const tags = fields.source.tags;
     if (!isObject(tags)) fields.errors.push("Tags must be an object with add and remove lists.");
     else {
-      add = readNames(fields, tags.add, "Tags to add");
-      remove = readNames(fields, tags.remove, "Tags to remove");
+      add = readNames(fields, tags.add, "Tags to add", true);
+      remove = readNames(fields, tags.remove, "Tags to remove", false);
       if (add.some((name) => remove.some((other) => other.toLowerCase() === name.toLowerCase()))) {
         fields.errors.push("A tag cannot be added and removed in the same bulk update.");
       }

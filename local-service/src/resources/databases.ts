@@ -3,7 +3,7 @@ import type { Context } from "../http/context.ts";
 import { created, json, noContent } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, unwrap } from "../http/validate.ts";
-import { addDatabase, removeDatabase, removeLeftovers } from "../store/databases.ts";
+import { addDatabase, MAX_ITEM_NUMBER, removeDatabase, removeLeftovers } from "../store/databases.ts";
 import { databaseFor, databaseView, membershipOf, requireOwner } from "./access.ts";
 
 const MAX_NAME = 100;
@@ -33,8 +33,8 @@ function update(ctx: Context) {
   const fields = new Fields(unwrap(ctx.body));
   const name = fields.string("name", "Name", { max: MAX_NAME });
   const prefix = fields.string("item_number_prefix", "Item number prefix", { max: MAX_PREFIX, allowBlank: true });
-  const first = fields.integer("first_item_number", "First item number", { min: 1 });
-  const next = fields.integer("next_item_number", "Next item number", { min: 1 });
+  const first = fields.integer("first_item_number", "First item number", { min: 1, max: MAX_ITEM_NUMBER });
+  const next = fields.integer("next_item_number", "Next item number", { min: 1, max: MAX_ITEM_NUMBER });
   const padding = fields.integer("item_number_padding", "Item number digits", { min: 1, max: 20 });
   fields.check();
   const { database, membership } = access;

@@ -44,6 +44,19 @@ function savedFilters(store: Store): Table<SavedFilterRow> {
   return table;
 }
 
+/**
+ * A checked filter as it is kept: only the members a filter has, so whatever else a client sends
+ * (of any depth) is dropped rather than stored and served back.
+ */
+function storedFilter(entry: Record<string, unknown>): Record<string, unknown> {
+  const kept: Record<string, unknown> = { field: entry.field, operator: entry.operator };
+  for (const key of ["category_id", "key"] as const) if (typeof entry[key] === "string") kept[key] = entry[key];
+  const scalar = (value: unknown) => typeof value === "string" || typeof value === "number";
+  if (Array.isArray(entry.values) && entry.values.every(scalar)) kept.values = entry.values;
+  if (scalar(entry.value)) kept.value = entry.value;
+  return kept;
+}
+
 const view = (row: SavedFilterRow) => ({ id: row.id, name: row.name, definition: row.query, created_at: row.created_at, updated_at: row.updated_at });
 
 /** A name and a definition from `properties`; either may be left out when `partial`. */
@@ -76,7 +89,7 @@ function readProperties(ctx: Context, databaseId: number, partial: boolean, exce
       if (typeof sort !== "string" || !(SORTS as readonly string[]).includes(sort)) errors.push(`Sort must be one of ${SORTS.join(", ")}.`);
       const filters = readFilters(raw.filters, (id) => store.categories.get(id));
       errors.push(...filters.errors);
-      if (errors.length === 0) definition = { text: (text as string).trim(), filters: (raw.filters as unknown[] | undefined) ?? [], sort: sort as string };
+      if (errors.length === 0) definition = { text: (text as string).trim(), filters: ((raw.filters as Record<string, unknown>[] | undefined) ?? []).map(storedFilter), sort: sort as string };
     }
   }
   if (errors.length > 0) throw validationFailed(errors);

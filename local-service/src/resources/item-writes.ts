@@ -6,7 +6,7 @@ import { validationFailed } from "../http/errors.ts";
 import { created, noContent } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, isObject, unwrap, type EntityRef } from "../http/validate.ts";
-import { formatItemTag } from "../store/databases.ts";
+import { takeItemNumber } from "../store/databases.ts";
 import { addItem, itemById, setItemTags } from "../store/items.ts";
 import type { DocumentRecord, ImageRecord, ItemRecord, ItemRow, ReferenceKind } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
@@ -14,9 +14,8 @@ import { attachUpload } from "../store/uploads.ts";
 import { itemFor } from "./access.ts";
 import { checkRef, resolveRef } from "./entity-refs.ts";
 import { itemAnswer } from "./item-answer.ts";
+import { MAX_ITEM_NAME, NUMBERS_USED_UP, readPropertyValues, readTags } from "./item-fields.ts";
 
-const MAX_NAME = 255;
-const MAX_TAG = 50;
 export const MAX_FILES = 30;
 
 const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow }[] = [
@@ -26,46 +25,6 @@ const REFERENCES: { key: string; kind: ReferenceKind; column: keyof ItemRow }[] 
   { key: "owner", kind: "owners", column: "owner_id" },
   { key: "assignee", kind: "assignees", column: "assignee_id" },
 ];
-
-function readProperties(fields: Fields): { key: string; value: string | null }[] | undefined {
-  if (!fields.has("properties")) return undefined;
-  const list = fields.source.properties;
-  if (!Array.isArray(list)) {
-    fields.errors.push("Properties must be a list of key and value pairs.");
-    return undefined;
-  }
-  const result: { key: string; value: string | null }[] = [];
-  for (const entry of list) {
-    const key = isObject(entry) && typeof entry.key === "string" ? entry.key.trim() : "";
-    const value = isObject(entry) ? entry.value : undefined;
-    if (key === "" || (value !== null && typeof value !== "string")) {
-      fields.errors.push("Each property needs a key and a text value or null.");
-      return undefined;
-    }
-    result.push({ key, value: value === null || value.trim() === "" ? null : value.trim() });
-  }
-  return result;
-}
-
-export function readTags(fields: Fields): string[] | undefined {
-  if (!fields.has("tags")) return undefined;
-  const list = fields.source.tags;
-  if (!Array.isArray(list) || list.some((name) => typeof name !== "string")) {
-    fields.errors.push("Tags must be a list of tag names.");
-    return undefined;
-  }
-  const names: string[] = [];
-  for (const raw of list as string[]) {
-    const name = raw.trim().replace(/\s+/g, " ");
-    if (name === "") continue;
-    if (name.length > MAX_TAG) {
-      fields.errors.push(`Tag ${name} is too long (maximum is ${MAX_TAG} characters).`);
-      continue;
-    }
-    if (!names.some((n) => n.toLowerCase() === name.toLowerCase())) names.push(name);
-  }
-  return names;
-}
 
 type FileEntry = { keep: number; primary: boolean } | { signedId: unknown; primary: boolean };
 
@@ -145,9 +104,10 @@ function update(ctx: Context) {
   const store = ctx.service.store;
   const now = ctx.service.nowSeconds();
   const fields = new Fields(unwrap(ctx.body));
-  const name = fields.string("name", "Name", { max: MAX_NAME });
+  const name = fields.string("name", "Name", { max: MAX_ITEM_NAME });
   const notes = fields.string("notes", "Notes", { nullable: true, allowBlank: true });
-  const properties = readProperties(fields);
+  const category = item.category_id === null ? undefined : store.categories.get(item.category_id);
+  const properties = readPropertyValues(fields, { categoryName: category?.name ?? "An item without a category", fields: category?.fields ?? [] });
   const tags = readTags(fields);
   const refs = REFERENCES.map((r) => ({ ...r, ref: checkRef(store, fields, r.key, r.kind, item.database_id) }));
   const imageEntries = readFileList(fields, "images", "Images");
@@ -182,14 +142,14 @@ function duplicate(ctx: Context) {
   const { item, database } = itemFor(ctx, ctx.int("id"));
   const store = ctx.service.store;
   const now = ctx.service.nowSeconds();
-  const number = database.next_item_number;
-  store.databases.update(database.id, { next_item_number: number + 1 });
+  const numbered = takeItemNumber(store, database);
+  if (!numbered) throw validationFailed([NUMBERS_USED_UP]);
   const id = store.nextId();
   addItem(store, {
     ...item,
     id,
-    item_number: number,
-    item_tag: formatItemTag(database.item_number_prefix, number, database.item_number_padding),
+    item_number: numbered.number,
+    item_tag: numbered.tag,
     // The copies refer to the same stored files.
     images: item.images.map((image) => ({ ...image, id: store.nextId() })),
     documents: item.documents.map((document) => ({ ...document, id: store.nextId() })),

@@ -13,7 +13,9 @@ import { databaseFor, requireOwner, userView } from "./access.ts";
 import { findUserByEmail } from "./sign-in-page.ts";
 
 const MAX_EMAIL = 254;
-const EMAIL = /^[^\s@]+@[^\s@.]+(\.[^\s@.]+)+$/;
+// The rule of an e-mail input in the browser (the web UI's field): a valid e-mail address as HTML
+// defines it, plus a dot in the domain, as mail to a host without one goes nowhere.
+const EMAIL = /^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)+$/;
 
 export function membershipView(store: Store, membership: MembershipRecord) {
   const user = store.users.get(membership.user_id)!;

@@ -66,3 +66,25 @@ export function removeLeftovers(store: Store, leftovers: DatabaseLeftovers): voi
 export function formatItemTag(prefix: string, number: number, padding: number): string {
   return prefix + String(Math.max(0, number)).padStart(Math.min(20, Math.max(1, padding)), "0");
 }
+
+/** The highest first and next item number: far inside the integers a number keeps exactly. */
+export const MAX_ITEM_NUMBER = 999_999_999_999_999;
+
+/**
+ * The number and tag of the database's next item, counting past numbers whose tag an item already
+ * has (after a renumbering), and moves the database's next number past it; null when the numbers
+ * are used up.
+ */
+export function takeItemNumber(store: Store, database: DatabaseRecord): { number: number; tag: string } | null {
+  const taken = store.items.statement("SELECT 1 FROM items WHERE database_id = ? AND item_tag = ?");
+  let number = database.next_item_number;
+  let tag = formatItemTag(database.item_number_prefix, number, database.item_number_padding);
+  while (taken.get(database.id, tag) !== undefined) {
+    number++;
+    tag = formatItemTag(database.item_number_prefix, number, database.item_number_padding);
+  }
+  if (number > MAX_ITEM_NUMBER) return null;
+  database.next_item_number = number + 1;
+  store.databases.update(database.id, { next_item_number: number + 1 });
+  return { number, tag };
+}

@@ -1,12 +1,13 @@
 // Archive bytes of exports: files in `exports/` of the data folder, or in memory without one.
 import fs from "node:fs";
 import path from "node:path";
+import { ARCHIVES_FOLDER, writeWhole } from "./file-write.ts";
 import type { Store } from "./store.ts";
 
 const memoryArchives = new WeakMap<Store, Map<string, Buffer>>();
 
-function archivesDir(store: Store): string | null {
-  return store.dataDir === null ? null : path.join(store.dataDir, "exports");
+export function archivesDir(store: Store): string | null {
+  return store.dataDir === null ? null : path.join(store.dataDir, ARCHIVES_FOLDER);
 }
 
 export function writeArchive(store: Store, storedName: string, bytes: Buffer): void {
@@ -17,10 +18,7 @@ export function writeArchive(store: Store, storedName: string, bytes: Buffer): v
     archives.set(storedName, bytes);
     return;
   }
-  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const temporary = path.join(dir, `${storedName}.tmp`);
-  fs.writeFileSync(temporary, bytes, { mode: 0o600 });
-  fs.renameSync(temporary, path.join(dir, storedName));
+  writeWhole(dir, storedName, bytes);
 }
 
 export function readArchive(store: Store, storedName: string): Buffer | null {

@@ -1,6 +1,6 @@
 // The offline catalogue that lookups search: a few books by ISBN and construction sets by set
 // number. Nothing is fetched from anywhere; each match's cover is drawn here as a small PNG.
-import { crc32, deflateSync } from "node:zlib";
+import { encodePng } from "../../../test-support/png.mjs";
 
 export interface CatalogueEntry {
   category: "book" | "lego_set";
@@ -54,39 +54,8 @@ export function findInCatalogue(category: string, term: string): CatalogueEntry 
   return LOOKUP_CATALOGUE.find((entry) => entry.category === category && (entry.term === term || (category === "book" && entry.term === wanted)));
 }
 
-function chunk(type: string, data: Buffer): Buffer {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
 /** A plain cover: the colour with a lighter band, 80 × 120 pixels. */
-export function coverPng([r, g, b]: [number, number, number]): Buffer {
-  const width = 80;
-  const height = 120;
-  const rows: Buffer[] = [];
-  for (let y = 0; y < height; y++) {
-    const row = Buffer.alloc(1 + width * 3);
-    const band = y > 70 && y < 86;
-    for (let x = 0; x < width; x++) {
-      const light = band ? 0.55 : 0;
-      row[1 + x * 3] = Math.round(r + (255 - r) * light);
-      row[2 + x * 3] = Math.round(g + (255 - g) * light);
-      row[3 + x * 3] = Math.round(b + (255 - b) * light);
-    }
-    rows.push(row);
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
+export function coverPng(colour: [number, number, number]): Buffer {
+  const light = colour.map((value) => Math.round(value + (255 - value) * 0.55)) as [number, number, number];
+  return encodePng(80, 120, (_x, y) => (y > 70 && y < 86 ? light : colour));
 }

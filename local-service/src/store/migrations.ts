@@ -267,4 +267,10 @@ export const MIGRATIONS: readonly string[] = [
   ALTER TABLE exports ADD COLUMN download_secret TEXT;
   CREATE INDEX invitations_email ON invitations (email COLLATE NOCASE);
   `,
+  // Item tags are unique in their database; tags made twice before are told apart by the item id.
+  `
+  UPDATE items SET item_tag = item_tag || '-' || id
+    WHERE EXISTS (SELECT 1 FROM items AS first WHERE first.database_id = items.database_id AND first.item_tag = items.item_tag AND first.id < items.id);
+  CREATE UNIQUE INDEX items_database_tag ON items (database_id, item_tag);
+  `,
 ];

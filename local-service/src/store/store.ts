@@ -2,8 +2,6 @@
 // one transaction (see `request`): it commits when the handler answers and rolls back when anything
 // throws, commit included, so a failed write leaves nothing behind. File bytes live beside the
 // database in the data folder, never in it.
-import fs from "node:fs";
-import path from "node:path";
 import Database from "better-sqlite3";
 import { MIGRATIONS } from "./migrations.ts";
 import type {
@@ -25,14 +23,7 @@ import type {
   UserRecord,
   WarrantyRecord,
 } from "./records.ts";
-import { importSnapshot, readSnapshot, SNAPSHOT_FILE } from "./snapshot-import.ts";
 import { Table } from "./table.ts";
-
-export const DATABASE_FILE = "trovena.sqlite3";
-export { SNAPSHOT_FILE };
-
-/** Fills a new, empty store (a seed). Runs inside the store's first transaction. */
-export type Seeder = (store: Store) => void;
 
 export class Store {
   readonly db: Database.Database;
@@ -186,49 +177,11 @@ export class Store {
   }
 
   /**
-   * Opens the store of `dataDir` (in memory when null). A new store is filled by `seed`, or from an
-   * older `state.json` snapshot of the folder if there is one (once: the snapshot is then renamed to
-   * `state.json.imported`). `fresh` starts over from the seed. A snapshot that cannot be read is an
-   * error and is left untouched.
+   * The store on the database `file` (":memory:" for one in memory) of `dataDir`, migrated to the
+   * current schema; `openStore` (open-store.ts) fills a new one.
    */
-  static open(dataDir: string | null, seed: Seeder, fresh = false): Store {
-    if (dataDir === null) {
-      const store = new Store(openDatabase(":memory:"), null, null);
-      store.initialise(seed, null);
-      return store;
-    }
-    fs.mkdirSync(dataDir, { recursive: true, mode: 0o700 });
-    removeStaleTemporaries(dataDir);
-    const file = path.join(dataDir, DATABASE_FILE);
-    if (fresh) for (const suffix of ["", "-wal", "-shm"]) fs.rmSync(file + suffix, { force: true });
-    const snapshotFile = path.join(dataDir, SNAPSHOT_FILE);
-    // Read before the database exists, so an unreadable snapshot leaves the folder as it was.
-    const snapshot = !fresh && !fs.existsSync(file) && fs.existsSync(snapshotFile) ? readSnapshot(snapshotFile) : null;
-    const store = new Store(openDatabase(file), dataDir, file);
-    try {
-      store.initialise(seed, snapshot ? { file: snapshotFile, state: snapshot } : null);
-    } catch (error) {
-      store.close();
-      throw error;
-    }
-    return store;
-  }
-
-  private initialise(seed: Seeder, snapshot: { file: string; state: ReturnType<typeof readSnapshot> } | null): void {
-    if (this.meta("initialised") === 1) return;
-    this.transaction(() => {
-      if (snapshot) {
-        try {
-          importSnapshot(this, snapshot.state);
-        } catch (error) {
-          throw new Error(`cannot import the snapshot ${snapshot.file}: ${(error as Error).message} (move it away, or start with --fresh)`);
-        }
-      } else {
-        seed(this);
-      }
-      this.setMeta("initialised", 1);
-    });
-    if (snapshot) fs.renameSync(snapshot.file, `${snapshot.file}.imported`);
+  static connect(file: string, dataDir: string | null): Store {
+    return new Store(openDatabase(file), dataDir, file === ":memory:" ? null : file);
   }
 
   /** The next id of the one sequence every integer-keyed record draws from. */
@@ -315,12 +268,5 @@ function migrate(db: Database.Database): void {
       db.exec(MIGRATIONS[version] as string);
       db.pragma(`user_version = ${version + 1}`);
     })();
-  }
-}
-
-// Older versions wrote snapshots through `state.json.<pid>.tmp`; a killed process left them behind.
-function removeStaleTemporaries(dataDir: string): void {
-  for (const name of fs.readdirSync(dataDir)) {
-    if (/^state\.json\.\d+\.tmp$/.test(name)) fs.rmSync(path.join(dataDir, name), { force: true });
   }
 }

@@ -4,13 +4,14 @@
 import { createHash, randomBytes } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
+import { UPLOADS_FOLDER, writeWhole } from "./file-write.ts";
 import type { ImageRecord, DocumentRecord, UploadKind, UploadRecord } from "./records.ts";
 import type { Store } from "./store.ts";
 
 const memoryFiles = new WeakMap<Store, Map<string, Buffer>>();
 
-function filesDir(store: Store): string | null {
-  return store.dataDir === null ? null : path.join(store.dataDir, "files");
+export function filesDir(store: Store): string | null {
+  return store.dataDir === null ? null : path.join(store.dataDir, UPLOADS_FOLDER);
 }
 
 function writeBytes(store: Store, storedName: string, bytes: Buffer): void {
@@ -21,10 +22,7 @@ function writeBytes(store: Store, storedName: string, bytes: Buffer): void {
     files.set(storedName, bytes);
     return;
   }
-  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const temporary = path.join(dir, `${storedName}.tmp`);
-  fs.writeFileSync(temporary, bytes, { mode: 0o600 });
-  fs.renameSync(temporary, path.join(dir, storedName));
+  writeWhole(dir, storedName, bytes);
 }
 
 export function readBytes(store: Store, upload: UploadRecord): Buffer | null {
