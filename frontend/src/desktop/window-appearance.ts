@@ -1,4 +1,4 @@
-import { readThemeMode, subscribeThemeMode, type ThemeMode } from "@/lib/theme";
+import { applyThemeMode, readThemeMode, subscribeThemeMode, type ThemeMode } from "@/lib/theme";
 import { isDesktopRuntime } from "./bridge";
 import { currentWindow } from "./shell-services";
 
@@ -31,6 +31,9 @@ export function syncWindowAppearance(): StopFunction {
     await currentWindow.setBackgroundColor(dark ? WINDOW_BACKGROUND.dark : WINDOW_BACKGROUND.light).catch(() => {});
     if (stopped) return;
     await currentWindow.setTheme(theme).catch(() => {});
+    // WebKitGTK fires no change event on the colour-scheme query when the window theme changes, so
+    // in "system" mode the page reads the query again once the host has handed the theme back.
+    if (!stopped && theme === null && readThemeMode() === "system") applyThemeMode("system");
   };
 
   // A mode change usually also changes the class: one apply for both.
