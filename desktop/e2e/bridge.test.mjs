@@ -1,9 +1,11 @@
 // The bridge's long messages in the real app under Xvfb, through WebKitWebDriver: a call whose
 // strings run to megabytes reaches the host in slices and arrives with the same value, calls keep
-// the order they were made in, and slices that do not make up a message are refused.
+// the order they were made in, slices that do not make up a message are refused, and members a
+// message's text gives twice are refused where a record or the message itself holds them.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -170,5 +172,77 @@ describe("slices that make up no message", () => {
     await session.command("POST", "/refresh", {});
     await waitForBridge();
     assert.deepEqual(await post([finish(12)]), { ok: true, value: [refused] });
+  });
+});
+
+describe("members given twice", () => {
+  // Posted as text (or as slices and their message) with the bridge's key, as no page's invoke
+  // could: JSON.stringify never repeats a member.
+  const post = (messages) =>
+    inPage(
+      `const answers = [];
+       for (const message of inputs[0]) {
+         answers.push(await shell.__post(message).then((value) => ({ value: JSON.parse(value) }), (e) => ({ error: JSON.parse(e.message) })));
+       }
+       return answers.at(-1);`,
+      messages,
+    );
+  // The service on loopback, which no refused request may reach.
+  let service;
+  const received = [];
+  before(async () => {
+    service = createServer((request, response) => {
+      received.push(`${request.method} ${request.url}`);
+      response.writeHead(200, { "content-type": "application/json" }).end("{}");
+    });
+    await new Promise((resolve) => service.listen(0, "127.0.0.1", resolve));
+    const origin = `http://127.0.0.1:${service.address().port}`;
+    const set = await session.invoke("set_backend_origin", { origin });
+    assert.equal(set.ok, true, JSON.stringify(set));
+  });
+  after(() => new Promise((resolve) => (service ? service.close(resolve) : resolve())));
+
+  const twiceMethod = "invalid args `request` for command `desktop_api_request`: duplicate field `method`";
+  const longBody = "b".repeat(300 * 1024);
+
+  const cases = [
+    [
+      "a record's member is refused with the reader's message",
+      ['{"cmd":"desktop_api_request","args":{"request":{"method":"GET","path":"/user","method":"DELETE"}}}'],
+      { error: twiceMethod },
+    ],
+    [
+      "so it is in a message whose long string came in slices",
+      [
+        { sequence: 100, part: 0, text: longBody },
+        {
+          sequence: 100,
+          message: '{"cmd":"desktop_api_request","args":{"request":{"method":"POST","path":"/x","body":null,"method":"DELETE"}}}',
+          paths: '[["args","request","body"]]',
+        },
+      ],
+      { error: twiceMethod },
+    ],
+    ["the message's own member makes it malformed", ['{"cmd":"shell:path_basename","args":{"path":"/a/b"},"args":{"path":"/c/d"}}'], { error: MALFORMED }],
+  ];
+  for (const [what, messages, answer] of cases) {
+    test(what, async () => {
+      const served = received.length;
+      assert.deepEqual(await post(messages), { ok: true, value: answer });
+      assert.deepEqual(received.slice(served), [], "nothing reached the service");
+    });
+  }
+
+  test("the same request given once reaches the service", async () => {
+    const answer = await post(['{"cmd":"desktop_api_request","args":{"request":{"method":"GET","path":"/user"}}}']);
+    assert.equal(answer.ok && "value" in answer.value, true, JSON.stringify(answer));
+    assert.deepEqual(received.slice(-1), ["GET /api/v1/user"]);
+  });
+
+  test("a map's member keeps its last value", async () => {
+    const printing = '{"printers":[{"external_id":"e","name":"n","system_name":"s","capabilities":{"c":1,"c":2}}]}';
+    const saved = await post([`{"cmd":"save_desktop_printing_config","args":{"printing":${printing}}}`]);
+    assert.equal(saved.ok, true, JSON.stringify(saved));
+    assert.deepEqual(saved.value.value?.printing?.printers?.[0]?.capabilities, { c: 2 }, JSON.stringify(saved.value));
   });
 });

@@ -13,6 +13,8 @@
 
 #include <support/json_parse.h>
 
+#include "shell/bridge_call.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -246,28 +248,6 @@ ipc::Responder make_responder(WebKitScriptMessageReply* message_reply, JSCContex
   };
 }
 
-constexpr const char* MALFORMED = "malformed command call: expected the bridge's message";
-
-// The call that a bridge message (the call's JSON value) describes.
-std::expected<ipc::Call, std::string> read_call(std::optional<nlohmann::json> parsed) {
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string())
-    return std::unexpected(MALFORMED);
-  nlohmann::json& message = *parsed;
-  ipc::Call call;
-  call.name = message["cmd"].get<std::string>();
-  if (auto bytes = message.find("bytes"); bytes != message.end() && bytes->is_string()) {
-    gsize length = 0;
-    guchar* decoded = g_base64_decode(bytes->get_ref<const std::string&>().c_str(), &length);
-    call.payload.is_bytes = true;
-    call.payload.json = nullptr;
-    call.payload.bytes.assign(decoded, decoded + length);
-    g_free(decoded);
-  } else if (auto args = message.find("args"); args != message.end()) {
-    call.payload.json = std::move(*args);
-  }
-  return call;
-}
-
 // A whole number member of a sliced message's object.
 std::optional<std::int64_t> whole_member(JSCValue* object, const char* name) {
   g_autoptr(JSCValue) member = jsc_value_object_get_property(object, name);
@@ -304,7 +284,7 @@ std::optional<std::expected<ipc::Call, std::string>> read_sliced(MessageSlices& 
   auto sequence = whole_member(value, "sequence");
   if (!sequence) {
     slices.drop();
-    return std::unexpected(MALFORMED);
+    return std::unexpected(MALFORMED_CALL);
   }
   if (g_autoptr(JSCValue) part = jsc_value_object_get_property(value, "part");
       !jsc_value_is_undefined(part)) {
@@ -321,21 +301,22 @@ std::optional<std::expected<ipc::Call, std::string>> read_sliced(MessageSlices& 
     }
     if (!index || !text) {
       slices.drop();
-      return std::unexpected(MALFORMED);
+      return std::unexpected(MALFORMED_CALL);
     }
     if (auto added = slices.add(*sequence, *index, view(*text), length); !added)
-      return std::unexpected(MALFORMED);
+      return std::unexpected(MALFORMED_CALL);
     return std::nullopt;
   }
   auto message = text_member(value, "message");
   auto paths = text_member(value, "paths");
   if (!message || !paths) {
     slices.drop();
-    return std::unexpected(MALFORMED);
+    return std::unexpected(MALFORMED_CALL);
   }
-  auto whole = slices.finish(*sequence, view(*message), view(*paths));
-  if (!whole) return std::unexpected(MALFORMED);
-  return read_call(std::move(*whole));
+  std::vector<nlohmann::json::json_pointer> repeated;
+  auto whole = slices.finish(*sequence, view(*message), view(*paths), repeated);
+  if (!whole) return std::unexpected(MALFORMED_CALL);
+  return read_call(std::move(*whole), repeated);
 }
 
 void dispatch(App::Impl& impl, WindowState& state, ipc::Call call, ipc::Responder respond) {
@@ -419,10 +400,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_error_message(message_reply, BRIDGE_KEY_REFUSAL);
     return TRUE;
   }
-  std::expected<ipc::Call, std::string> call = std::unexpected(MALFORMED);
+  std::expected<ipc::Call, std::string> call = std::unexpected(MALFORMED_CALL);
   if (jsc_value_is_string(value)) {
-    call = read_call(json_parse::parse(text_message));
+    std::vector<nlohmann::json::json_pointer> repeated;
+    auto parsed = json_parse::parse(text_message, repeated);
     std::string().swap(text_message);
+    call = read_call(std::move(parsed), repeated);
   } else if (jsc_value_is_object(value) && !jsc_value_is_array(value)) {
     auto sliced = read_sliced(state.slices, value);
     if (!sliced) {

@@ -61,6 +61,14 @@ std::expected<void, std::string> MessageSlices::add(std::int64_t sequence, std::
 
 std::expected<json, std::string> MessageSlices::finish(std::int64_t sequence, std::string_view message,
                                                        std::string_view paths) {
+  std::vector<json::json_pointer> repeated;
+  return finish(sequence, message, paths, repeated);
+}
+
+std::expected<json, std::string> MessageSlices::finish(std::int64_t sequence, std::string_view message,
+                                                       std::string_view paths,
+                                                       std::vector<json::json_pointer>& repeated) {
+  repeated.clear();
   const bool mine = open_ && sequence == sequence_;
   std::vector<std::string> parts = std::exchange(parts_, {});
   drop();
@@ -68,7 +76,7 @@ std::expected<json, std::string> MessageSlices::finish(std::int64_t sequence, st
   auto places = json_parse::parse(paths);
   if (!places || !places->is_array()) return std::unexpected("the paths are not a JSON array");
   if (places->size() != parts.size()) return std::unexpected("the paths do not match the parts");
-  auto value = json_parse::parse(message);
+  auto value = json_parse::parse(message, repeated);
   if (!value) return std::unexpected("the message is not JSON");
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto place = place_of(*value, (*places)[i]);

@@ -68,6 +68,29 @@ TEST(MessageSlices, PutsEachStringBackInItsPlace) {
   }
 }
 
+// The message's text may give a member twice, with a long string in its place or elsewhere: the
+// value keeps the last, and the repetitions are listed for the call's readers.
+TEST(MessageSlices, ListsTheMembersTheMessageRepeats) {
+  MessageSlices slices;
+  ASSERT_TRUE(slices.add(1, 0, "long", 0));
+  std::vector<json::json_pointer> repeated{json::json_pointer("/left/over")};
+  auto whole = slices.finish(
+      1,
+      R"({"cmd":"x","args":{"request":{"method":"GET","body":null,"method":"DELETE"},"m":{"k":1,"k":null}}})",
+      R"([["args","m","k"]])", repeated);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(
+      *whole,
+      json::parse(R"({"cmd":"x","args":{"request":{"method":"DELETE","body":null},"m":{"k":"long"}}})"));
+  std::vector<std::string> pointers;
+  for (const auto& pointer : repeated) pointers.push_back(pointer.to_string());
+  EXPECT_EQ(pointers, (std::vector<std::string>{"/args/request/method", "/args/m/k"}));
+
+  // A sequence refused lists nothing.
+  EXPECT_FALSE(slices.finish(1, R"({"cmd":"x","cmd":"y"})", "[]", repeated));
+  EXPECT_TRUE(repeated.empty());
+}
+
 TEST(MessageSlices, ReservesTheAnnouncedLength) {
   MessageSlices slices;
   ASSERT_TRUE(slices.add(1, 0, "abc", 8 << 20));

@@ -27,6 +27,10 @@ class MessageSlices {
   // sequence, whatever the outcome.
   std::expected<nlohmann::json, std::string> finish(std::int64_t sequence, std::string_view message,
                                                     std::string_view paths);
+  // The same, and the members the message's text gave more than once (see json_parse::parse).
+  std::expected<nlohmann::json, std::string> finish(std::int64_t sequence, std::string_view message,
+                                                    std::string_view paths,
+                                                    std::vector<nlohmann::json::json_pointer>& repeated);
 
   // Forgets the open sequence (the page went away).
   void drop();
