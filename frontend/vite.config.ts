@@ -5,12 +5,14 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { loadBuildSettings } from "./build-settings.ts";
 import { firstScreenHtml } from "./first-screen-html.ts";
+import { E2E_API_PLACEHOLDER } from "./e2e/bundle.ts";
 
-// Mode "e2e" is the website tests' build: it adds the kit demo route and goes to its own folder, so
-// the production bundle in dist/ never contains it.
+// Mode "e2e" is the website tests' build: it adds the kit demo route, names a placeholder for the API
+// origin that the tests' server fills in, and goes to its own folder, so the production bundle in
+// dist/ never contains either.
 export default defineConfig(({ mode }) => {
-  const settings = loadBuildSettings();
   const e2e = mode === "e2e";
+  const settings = e2e ? { ...loadBuildSettings(), DEFAULT_BACKEND_ORIGIN: E2E_API_PLACEHOLDER } : loadBuildSettings();
   const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
   return {
     plugins: [react(), tailwindcss(), firstScreenHtml(settings.DEFAULT_BACKEND_ORIGIN)],
