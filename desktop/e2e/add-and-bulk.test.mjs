@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 
 import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
-import { key, type, until, xdotool } from "./webdriver.mjs";
+import { key, pressUntil, type, until, xdotool } from "./webdriver.mjs";
 
 let fixture;
 let session;
@@ -28,11 +28,7 @@ const bodyText = () => session.execute("return document.body.innerText;");
 
 /** Presses Tab until the focus is on `label` (a field's label, a button's text). */
 async function tabTo(label, what) {
-  await until(async () => {
-    if ((await fieldLabel()) === label) return true;
-    await key("Tab");
-    return false;
-  }, { what, timeout: 20000, interval: 100 });
+  await pressUntil(session, "Tab", async () => (await fieldLabel()) === label, { what, timeout: 20000 });
 }
 
 describe("adding and bulk editing in the desktop app", () => {
