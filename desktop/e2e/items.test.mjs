@@ -80,7 +80,7 @@ describe("the items page in the desktop app", () => {
   test("Ctrl+R reloads into the same page state", async () => {
     await focusWindow();
     await key("ctrl+r");
-    await until(async () => (await path()) === items && same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the page after the reload", timeout: 30000 });
+    await until(async () => (await path()) === items && same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the page after the reload" });
     await until(async () => same(await rowNames(), ["Lighthouse"]), { what: "the same result" });
   });
 });

@@ -60,8 +60,12 @@ export async function clickOnce(session, find, xpath, what = xpath) {
   }
 }
 
+// The bound of a wait: long enough for a busy two-core machine, since every wait ends as soon as
+// its condition holds and only a failing test ever reaches it.
+export const WAIT_MS = 60000;
+
 // Polls `probe` until it returns a value other than undefined/false; bounded in time.
-export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
+export async function until(probe, { timeout = WAIT_MS, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -183,7 +187,7 @@ const DOM_KEYS = { Return: "Enter", Down: "ArrowDown", Up: "ArrowUp", Left: "Arr
  * queue would move past the control the test is after. With `pressFirst`, `probe` is asked only
  * after the first press.
  */
-export async function pressUntil(session, keys, probe, { what = "condition", timeout = 20000, pressFirst = false } = {}) {
+export async function pressUntil(session, keys, probe, { what = "condition", timeout = WAIT_MS, pressFirst = false } = {}) {
   const pressed = [keys].flat();
   const last = pressed.at(-1).split("+").at(-1);
   const domKey = DOM_KEYS[last] ?? last;
