@@ -5,16 +5,19 @@ import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { loadBuildSettings } from "./build-settings.ts";
 import { firstScreenHtml } from "./first-screen-html.ts";
+import { E2E_API_PLACEHOLDER } from "./e2e/bundle.ts";
 
-// Mode "e2e" is the website tests' build: it adds the kit demo route and goes to its own folder, so
-// the production bundle in dist/ never contains it.
+// Mode "e2e" is the website tests' build: it adds the kit demo route, names a placeholder for the API
+// origin that the tests' server fills in, and goes to its own folder, so the production bundle in
+// dist/ never contains either.
 export default defineConfig(({ mode, command }) => {
   // The dev server (`npm run dev`) talks to the local service that ./run starts, unless the
   // environment names another backend; builds and unit tests keep build-settings.env's default.
   const devServer = command === "serve" && mode !== "test";
   const localService = { DEFAULT_BACKEND_ORIGIN: "http://localhost:3800", ...process.env };
-  const settings = loadBuildSettings(devServer ? localService : process.env);
+  const built = loadBuildSettings(devServer ? localService : process.env);
   const e2e = mode === "e2e";
+  const settings = e2e ? { ...built, DEFAULT_BACKEND_ORIGIN: E2E_API_PLACEHOLDER } : built;
   const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
   return {
     plugins: [react(), tailwindcss(), firstScreenHtml(settings.DEFAULT_BACKEND_ORIGIN)],

@@ -6,8 +6,11 @@ export default defineConfig({
     environment: "node",
     include: ["e2e/**/*.e2e.ts"],
     globalSetup: ["e2e/global-setup.ts"],
-    testTimeout: 30_000,
+    // Bounds for a busy machine: every wait ends as soon as its condition holds, so only a failing
+    // test ever takes them (expect.poll's own default is 1 s).
+    testTimeout: 120_000,
     hookTimeout: 120_000,
+    expect: { poll: { timeout: 20_000 } },
     fileParallelism: false,
   },
 });

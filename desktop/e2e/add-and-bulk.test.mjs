@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 
 import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
-import { key, type, until, xdotool } from "./webdriver.mjs";
+import { key, pressUntil, type, until, xdotool } from "./webdriver.mjs";
 
 let fixture;
 let session;
@@ -28,11 +28,7 @@ const bodyText = () => session.execute("return document.body.innerText;");
 
 /** Presses Tab until the focus is on `label` (a field's label, a button's text). */
 async function tabTo(label, what) {
-  await until(async () => {
-    if ((await fieldLabel()) === label) return true;
-    await key("Tab");
-    return false;
-  }, { what, timeout: 20000, interval: 100 });
+  await pressUntil(session, "Tab", async () => (await fieldLabel()) === label, { what });
 }
 
 describe("adding and bulk editing in the desktop app", () => {
@@ -48,12 +44,12 @@ describe("adding and bulk editing in the desktop app", () => {
       if ((await fieldLabel()) === "Search categories") return true;
       await key("n");
       return false;
-    }, { what: "the category search", timeout: 30000, interval: 1000 });
+    }, { what: "the category search", interval: 1000 });
     await key("ctrl+a", "BackSpace");
     await xdotool("type", "--delay", "1", "9780306406157");
     await until(async () => (await bodyText()).includes("Detected Book"), { what: "the detected code" });
     await key("Return");
-    await until(async () => (await bodyText()).includes("Filled from open library."), { what: "the lookup's result", timeout: 30000 });
+    await until(async () => (await bodyText()).includes("Filled from open library."), { what: "the lookup's result" });
     await until(async () => (await fieldLabel()) === "Search or title", { what: "the name field" });
     await key("Return");
     await until(async () => (await fieldLabel()) === "Acquisition type", { what: "the acquisition step" });
@@ -64,7 +60,7 @@ describe("adding and bulk editing in the desktop app", () => {
     // Enter on the last step, outside an open list, is Create item.
     await until(async () => (await fieldLabel()) === "Status", { what: "the status picker" });
     await key("Return");
-    await until(async () => /\/items\/\d+$/.test(await path()), { what: "the new item's page", timeout: 30000 });
+    await until(async () => /\/items\/\d+$/.test(await path()), { what: "the new item's page" });
     await until(async () => (await bodyText()).includes("Signals and Noise"), { what: "the new item" });
   });
 
@@ -108,6 +104,6 @@ describe("adding and bulk editing in the desktop app", () => {
     await until(async () => /\/items$/.test(await path()), { what: "its items page" });
     await key("ctrl+1");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the dashboard" });
-    await until(async () => /5,000\s+items tracked/.test(await bodyText()), { what: "the grouped total", timeout: 30000 });
+    await until(async () => /5,000\s+items tracked/.test(await bodyText()), { what: "the grouped total" });
   });
 });

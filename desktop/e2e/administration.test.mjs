@@ -146,7 +146,7 @@ describe("database administration in the desktop app", () => {
         const finished = await until(async () => {
           const done = (await events()).filter((event) => event.event === "finished");
           return done.length === index + 1 && done[index];
-        }, { what: `the download of ${name}`, timeout: 30000 });
+        }, { what: `the download of ${name}` });
         assert.equal(finished.path, join(downloads, name));
         assert.ok(readFileSync(finished.path).equals(expected), `${name} holds the archive`);
         await assertPageKept();

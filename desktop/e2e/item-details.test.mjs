@@ -54,7 +54,7 @@ async function openDrawer(title) {
         return box.left >= 0 && box.right <= innerWidth + 0.5 && panel.getAnimations().length === 0;`,
         xpath,
       ),
-    { what: `the drawer "${title}" to slide in`, timeout: 30000 },
+    { what: `the drawer "${title}" to slide in` },
   );
 }
 
@@ -146,7 +146,7 @@ describe("the item details page in the desktop app", () => {
       () =>
         session.execute(`const img = document.querySelector("[aria-label='View larger image'] img[data-slot=ambient-photo]");
           return img && img.complete && img.naturalWidth > 0 ? { src: img.src, width: img.naturalWidth } : false;`),
-      { what: "the primary image to load", timeout: 30000 },
+      { what: "the primary image to load" },
     );
     assert.equal(hero.width, 60);
     const port = new URL(fixture.serviceUrl).port;

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 
 import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
-import { key, type, until } from "./webdriver.mjs";
+import { key, pressUntil, type, until } from "./webdriver.mjs";
 
 let fixture;
 let session;
@@ -54,10 +54,10 @@ describe("the items page in the desktop app", () => {
     await until(() => session.execute("return document.querySelector('[role=dialog][aria-labelledby]')?.textContent.includes('Item filters') ?? false;"), {
       what: "the filter drawer",
     });
-    await until(async () => {
-      await key("n");
-      return (await focusedLabel()) === "Field";
-    }, { what: "a new row's field button", timeout: 10000 });
+    await pressUntil(session, "n", async () => (await focusedLabel()) === "Field", {
+      what: "a new row's field button",
+      pressFirst: true,
+    });
     // The first letter opens the picker; the rest goes to its search field once that has the focus.
     await type("c");
     await until(async () => (await focusedLabel()) === "Search fields", { what: "the field search" });
@@ -80,7 +80,7 @@ describe("the items page in the desktop app", () => {
   test("Ctrl+R reloads into the same page state", async () => {
     await focusWindow();
     await key("ctrl+r");
-    await until(async () => (await path()) === items && same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the page after the reload", timeout: 30000 });
+    await until(async () => (await path()) === items && same(await chipTexts(), ["Created is 2023-11-16"]), { what: "the page after the reload" });
     await until(async () => same(await rowNames(), ["Lighthouse"]), { what: "the same result" });
   });
 });

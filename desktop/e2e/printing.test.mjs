@@ -181,7 +181,6 @@ describe("label printing in the desktop app", () => {
     await session.command("POST", "/window", { handle: preview });
     await until(async () => (await session.command("GET", "/url")).startsWith("blob:trovena://localhost/"), {
       what: "the label's blob: URL in the second window",
-      timeout: 30000,
     });
     await session.command("DELETE", "/window");
     await session.command("POST", "/window", { handle: main });

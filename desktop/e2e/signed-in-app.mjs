@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { Session, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { Session, WAIT_MS, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
 export const CONTROL_HEADERS = { "content-type": "application/json", "x-trovena-test-control": "1" };
@@ -124,7 +124,7 @@ export async function stopApp(fixture) {
 export function pageOf(session) {
   const path = () => session.execute("return location.pathname;");
   const idOf = (element) => Object.values(element)[0];
-  const find = (xpath, what = xpath, timeout = 20000) =>
+  const find = (xpath, what = xpath, timeout = WAIT_MS) =>
     until(
       async () => {
         const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
@@ -134,7 +134,7 @@ export function pageOf(session) {
     );
   // Retried while the element is not clickable yet (a page or drawer still animating in); the click
   // stays the driver's own, so a control that never becomes clickable fails the test.
-  const click = async (xpath, what = xpath, timeout = 20000) => {
+  const click = async (xpath, what = xpath, timeout = WAIT_MS) => {
     await until(
       async () => {
         await session.command("POST", `/element/${idOf(await find(xpath, what, timeout))}/click`, {});
@@ -168,7 +168,7 @@ export function pageOf(session) {
   const signIn = async () => {
     await until(async () => (await path()) === "/login", { what: "the sign-in page" });
     await click("//button[normalize-space()='Sign in with browser']", "the sign-in button");
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await until(async () => (await path()) === "/databases", { what: "the database list" });
   };
 
   /** Opens a database from the list; resolves with the shell's path ("/databases/3"). */

@@ -60,7 +60,7 @@ describe("the web UI in the desktop app", () => {
     await until(async () => (await path()) === "/login", { what: "the sign-in page" });
     await click(button("Sign in with browser"));
     await find(button("Waiting for browser…"), "the waiting state");
-    await until(async () => (await path()) === "/databases", { what: "the database list", timeout: 30000 });
+    await until(async () => (await path()) === "/databases", { what: "the database list" });
     const lines = readFileSync(opened, "utf8").split("\n");
     assert.match(lines[0], new RegExp(`^${serviceUrl}/start\\?client_id=desktop&`));
     assert.ok(lines.includes("callback answered 200"), lines.join("\n"));

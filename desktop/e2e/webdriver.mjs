@@ -61,8 +61,12 @@ export async function clickOnce(session, find, xpath, what = xpath) {
   }
 }
 
+// The bound of a wait: long enough for a busy two-core machine, since every wait ends as soon as
+// its condition holds and only a failing test ever reaches it.
+export const WAIT_MS = 60000;
+
 // Polls `probe` until it returns a value other than undefined/false; bounded in time.
-export async function until(probe, { timeout = 20000, interval = 50, what = "condition" } = {}) {
+export async function until(probe, { timeout = WAIT_MS, interval = 50, what = "condition" } = {}) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -173,6 +177,44 @@ export async function xdotool(...args) {
 
 /** Keys pressed on the focused window, with any held modifiers cleared first. */
 export const key = (...keys) => xdotool("key", "--clearmodifiers", ...keys);
+
+// The DOM's names of the X key names the tests press, where the two differ.
+const DOM_KEYS = { Return: "Enter", Down: "ArrowDown", Up: "ArrowUp", Left: "ArrowLeft", Right: "ArrowRight", BackSpace: "Backspace" };
+
+/**
+ * Presses `keys` until `probe` holds, one press at a time: each press is waited for until the page
+ * has had the keyup of its last key (the key's default action, a Tab's focus move, is done by then)
+ * before `probe` is asked again. Pressing again while the last press still sits in a busy machine's
+ * queue would move past the control the test is after. With `pressFirst`, `probe` is asked only
+ * after the first press.
+ */
+export async function pressUntil(session, keys, probe, { what = "condition", timeout = WAIT_MS, pressFirst = false } = {}) {
+  const pressed = [keys].flat();
+  const last = pressed.at(-1).split("+").at(-1);
+  const domKey = DOM_KEYS[last] ?? last;
+  const end = Date.now() + timeout;
+  for (let presses = 0; ; presses++) {
+    if ((presses > 0 || !pressFirst) && (await probe())) return;
+    if (Date.now() >= end) throw new Error(`timed out waiting for ${what}`);
+    const token = await session.execute(
+      `if (!window.__keyupSeen) {
+         window.__keyupSeen = true;
+         window.addEventListener("keyup", (event) => {
+           if (window.__keyupWait?.key === event.key) window.__keyupWait = null;
+         }, true);
+       }
+       window.__keyupWait = { key: arguments[0], token: Math.random().toString(36).slice(2) };
+       return window.__keyupWait.token;`,
+      domKey,
+    );
+    await key(...pressed);
+    // A page that was replaced meanwhile has no token left, which counts as the press done.
+    await until(() => session.execute("return window.__keyupWait?.token !== arguments[0];", token), {
+      what: `the page to take ${pressed.join(" ")} on the way to ${what}`,
+      timeout: Math.max(end - Date.now(), 5000),
+    });
+  }
+}
 
 /** Text typed on the focused window at a person's pace. */
 export const type = (text) => xdotool("type", "--delay", "40", text);

@@ -70,8 +70,9 @@ describe("the item details page in Chromium", () => {
     const tracking = drawer("Edit tracking");
     await tracking.waitFor();
     await expect.poll(() => page.evaluate(() => document.activeElement?.tagName)).toBe("INPUT");
-    // The drawer focuses its first field once more when its slide-in has settled.
-    await page.waitForTimeout(300);
+    // Slid in: the drawer has given its panel the focus, and its second try at the first field
+    // leaves a focus the user has put into the form.
+    await expect.poll(() => tracking.getAttribute("data-state")).toBe("open");
     const location = tracking.getByLabel("Location", { exact: true });
     await location.focus();
     await page.keyboard.press("Control+a");
@@ -259,7 +260,7 @@ describe("the item details page in Chromium", () => {
     await identifiers.getByText("1 identifier.").waitFor();
     // The new row's type field takes the focus.
     await expect.poll(() => identifiers.getByLabel("Type", { exact: true }).evaluate((input) => input === document.activeElement)).toBe(true);
-    await page.waitForTimeout(300);
+    await expect.poll(() => identifiers.getAttribute("data-state")).toBe("open");
     const value = identifiers.getByLabel("Value", { exact: true });
     await value.focus();
     await page.keyboard.type("SN-n1");

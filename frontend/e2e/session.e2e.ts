@@ -168,11 +168,11 @@ describe("the website signed in against the local service", () => {
     const dialog = page.getByRole("dialog", { name: "Add a passkey" });
     await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
-    await expect.poll(() => focusedName(page), { timeout: 5000 }).toBe("Add passkey");
+    await expect.poll(() => focusedName(page), { timeout: 20_000 }).toBe("Add passkey");
 
     await page.keyboard.press("Escape");
     await drawer.waitFor({ state: "detached" });
-    await expect.poll(() => focusedName(page), { timeout: 5000 }).toBe("Account menu");
+    await expect.poll(() => focusedName(page), { timeout: 20_000 }).toBe("Account menu");
   });
 
   it("signs out: the service's session ends and the next visit starts the sign-in again", async () => {

@@ -1,16 +1,11 @@
-// The production bundle pointed at a fresh local service, both on localhost (one site, so the
+// The website tests' bundle pointed at a fresh local service, both on localhost (one site, so the
 // service's session cookie travels with the page's requests), and sign-in through the service's page.
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
+import { inject } from "vitest";
 import { launchChromium } from "./browser";
+import { E2E_API_PLACEHOLDER } from "./bundle";
 import { startLocalService, type RunningService, type ServiceSettings } from "./local-service";
 import { serveBundle } from "./static-server";
-
-const FRONTEND = fileURLToPath(new URL("..", import.meta.url));
 
 export interface ServedSite {
   browser: Browser;
@@ -41,21 +36,14 @@ export interface SignedInSite extends ServedSite {
   forceNext: (answer: ForcedAnswer) => Promise<void>;
 }
 
-/** The bundle built for a fresh local service, served beside it, and a browser. */
+/** The run's bundle served for a fresh local service, which its requests go to, and a browser. */
 export async function startSite(settings: ServiceSettings = {}): Promise<ServedSite> {
-  const outDir = mkdtempSync(join(tmpdir(), "trovena-e2e-site-"));
-  const site = await serveBundle(outDir);
+  const replacements = new Map<string, string>();
+  const site = await serveBundle(inject("bundleDir"), { replacements });
   const base = site.url.replace("127.0.0.1", "localhost");
   const service = await startLocalService([base], settings);
   const api = `http://localhost:${service.port}`;
-  const setting = process.env.DEFAULT_BACKEND_ORIGIN;
-  process.env.DEFAULT_BACKEND_ORIGIN = api;
-  try {
-    await build({ root: FRONTEND, mode: "production", logLevel: "warn", build: { outDir, emptyOutDir: true } });
-  } finally {
-    if (setting === undefined) delete process.env.DEFAULT_BACKEND_ORIGIN;
-    else process.env.DEFAULT_BACKEND_ORIGIN = setting;
-  }
+  replacements.set(E2E_API_PLACEHOLDER, api);
   const browser = await launchChromium();
   return {
     browser,
@@ -66,7 +54,6 @@ export async function startSite(settings: ServiceSettings = {}): Promise<ServedS
       await browser.close();
       await service.stop();
       await site.close();
-      rmSync(outDir, { recursive: true, force: true });
     },
   };
 }

@@ -425,9 +425,12 @@ TEST(HttpClient, FailuresBeforeTheResponseTellTheirKind) {
       {garbage.url("/"), Error::Kind::request, false, ""},
       {"http://127.0.0.1:1:2/", Error::Kind::other, false, ""},
   };
-  auto client = make_client(total_timeout(std::chrono::milliseconds(300)));
+  // Only the case that is to time out gets a short limit: a busy machine may take longer than that
+  // to answer the others, which must not end as time-outs.
+  auto quick = make_client(total_timeout(std::chrono::milliseconds(300)));
+  auto patient = make_client(total_timeout(std::chrono::seconds(60)));
   for (const auto& c : cases) {
-    auto fetched = fetch(client, {"GET", c.url, {}, {}});
+    auto fetched = fetch(c.timed_out ? quick : patient, {"GET", c.url, {}, {}});
     ASSERT_TRUE(fetched.error) << c.url;
     EXPECT_EQ(fetched.error->kind, c.kind) << c.url << ": " << fetched.error->description();
     EXPECT_EQ(fetched.error->timed_out, c.timed_out) << c.url;
@@ -458,8 +461,9 @@ TEST(HttpClient, FailuresWhileReadingTheBodyAreBodyErrors) {
   };
   for (const auto& c : cases) {
     ScriptedServer server(c.response, c.hold);
-    auto fetched =
-        fetch(make_client(total_timeout(std::chrono::milliseconds(300))), {"GET", server.url("/"), {}, {}});
+    // The stall gets a short limit; the early close a long one, which a busy machine cannot reach.
+    const auto limit = c.timed_out ? std::chrono::milliseconds(300) : std::chrono::milliseconds(60'000);
+    auto fetched = fetch(make_client(total_timeout(limit)), {"GET", server.url("/"), {}, {}});
     ASSERT_FALSE(fetched.error) << fetched.error->description();
     EXPECT_EQ(fetched.status, 200);
     ASSERT_TRUE(fetched.body_error);

@@ -75,7 +75,7 @@ describe("origin store", () => {
     const first = getBackendOrigin();
     const second = getBackendOrigin();
     const forced = getBackendOrigin({ force: true });
-    await vi.waitFor(() => expect(bridge.invoke).toHaveBeenCalledTimes(2));
+    await vi.waitFor(() => expect(bridge.invoke).toHaveBeenCalledTimes(2), { timeout: 20_000 });
     answer("http://localhost:3810/");
     await expect(forced).resolves.toBe("http://localhost:3800");
     expect(await getBackendOrigin()).toBe("http://localhost:3800");

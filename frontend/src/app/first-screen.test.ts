@@ -59,7 +59,7 @@ describe("the first screen's modules", () => {
   ])("%s starts loading %j at once", async (path, expected) => {
     const { routes, loads } = pages();
     preloadRouteModules(routes, path);
-    await vi.waitFor(() => expect(loads).toStrictEqual(expected));
+    await vi.waitFor(() => expect(loads).toStrictEqual(expected), { timeout: 20_000 });
   });
 });
 
@@ -72,7 +72,7 @@ describe("the first screen's requests", () => {
     // No answer ever comes: whatever is asked was asked without waiting for another answer.
     const service = recordFetch(() => new Promise<Response>(() => {}) as unknown as Response);
     startFirstScreen(createQueryClient(), [], "/");
-    return vi.waitFor(() => expect(service.requests.map((request) => new URL(request.url).pathname)).toStrictEqual(expected));
+    return vi.waitFor(() => expect(service.requests.map((request) => new URL(request.url).pathname)).toStrictEqual(expected), { timeout: 20_000 });
   });
 });
 
@@ -108,7 +108,7 @@ function heldService(user: "ada" | "signed out") {
   });
   const sent = () => service.requests.map((request) => `${request.method} ${new URL(request.url).pathname}`);
   const answer = async (path: string) => {
-    await vi.waitFor(() => expect(held[path]).toBeDefined());
+    await vi.waitFor(() => expect(held[path]).toBeDefined(), { timeout: 20_000 });
     held[path]!();
   };
   return { sent, answer };
@@ -132,7 +132,7 @@ describe("the dashboard's requests on the first screen", () => {
     const listAsked = stored !== null || (user === "ada" && path.startsWith("/databases/"));
     if (listAsked) {
       // Nothing for a database goes out before its list is known.
-      await vi.waitFor(() => expect(service.sent()).toContain("GET /api/v1/databases"));
+      await vi.waitFor(() => expect(service.sent()).toContain("GET /api/v1/databases"), { timeout: 20_000 });
       expect(service.sent().filter((request) => /\/databases\/\d/.test(request))).toStrictEqual([]);
       await service.answer("/api/v1/databases");
     }
@@ -151,7 +151,7 @@ describe("the dashboard's requests on the first screen", () => {
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(ready).toBe(false);
     await service.answer("/api/v1/databases");
-    await vi.waitFor(() => expect(ready).toBe(true));
+    await vi.waitFor(() => expect(ready).toBe(true), { timeout: 20_000 });
   });
 });
 

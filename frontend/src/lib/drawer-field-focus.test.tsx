@@ -3,6 +3,7 @@ import { act, render } from "@testing-library/react";
 import { useRef } from "react";
 import { useFieldFocus } from "@/features/settings/use-field-focus";
 import { useDrawerAutofocus } from "@/features/item-details/editors/use-drawer-autofocus";
+import { EntityPicker } from "@/components/inputs/entity-picker";
 
 function SettingsForm() {
   const first = useRef<HTMLInputElement>(null);
@@ -29,6 +30,18 @@ function EditorForm() {
   );
 }
 
+// A picker that appears with the focus, as an identifier row added with `n` does.
+function PickerRow() {
+  return (
+    <div tabIndex={-1} data-testid="panel">
+      <form>
+        <EntityPicker label="first" hideLabel options={[]} value={null} onChange={() => undefined} autoFocus />
+        <input aria-label="second" />
+      </form>
+    </div>
+  );
+}
+
 afterEach(() => vi.useRealTimers());
 
 // jsdom has no layout, so the editor hook's visibility test is given boxes.
@@ -37,6 +50,7 @@ const withBoxes = () => vi.spyOn(HTMLElement.prototype, "getClientRects").mockRe
 describe.each([
   ["useFieldFocus", SettingsForm],
   ["useDrawerAutofocus", EditorForm],
+  ["EntityPicker's autoFocus", PickerRow],
 ])("%s", (_name, Form) => {
   it.each([
     ["the drawer's own panel", "panel", "first"],

@@ -3,6 +3,7 @@ import { X } from "lucide-react";
 import type { EntityRef } from "@/api/records";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
+import { focusFieldOnOpening } from "@/lib/drawer-field-focus";
 import { cn } from "@/lib/utils";
 import { ComboboxList, ComboboxToggle, comboboxInputProps, type ComboboxEntry } from "./combobox-parts";
 import { useCombobox } from "./use-combobox";
@@ -85,14 +86,14 @@ export function EntityPicker({
     onDismiss: () => setText(displayed),
   });
 
+  // A picker that appears with the focus (a row just added in a drawer) takes it as a drawer's first
+  // field does: its second try leaves a focus the user has moved elsewhere in the form by then.
   useEffect(() => {
     if (!autoFocus) return;
-    const frame = requestAnimationFrame(() => box.inputRef.current?.focus());
-    const timer = setTimeout(() => box.inputRef.current?.focus(), 220);
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
+    return focusFieldOnOpening(
+      () => box.inputRef.current,
+      () => box.inputRef.current?.closest("form") ?? null,
+    );
   }, [autoFocus, box.inputRef]);
 
   const currentId = value !== null && "id" in value ? value.id : null;

@@ -47,7 +47,7 @@ describe("DatabaseDashboardPage", () => {
   it("asks for all six lists with the queries of its cards", async () => {
     const { requests } = renderDashboard();
     const ofDatabase = () => requests.filter((r) => new URL(r.url).pathname.includes("/databases/"));
-    await vi.waitFor(() => expect(ofDatabase()).toHaveLength(6));
+    await vi.waitFor(() => expect(ofDatabase()).toHaveLength(6), { timeout: 20_000 });
     const asked = ofDatabase().map((r) => `${r.method} ${new URL(r.url).pathname.replace(/^.*(?=\/databases\/)/, "")} ${r.body ?? ""}`);
     expect(asked).toEqual([
       `POST /databases/4/items/search {"query":{"sort":"created_at_desc","page":1,"per_page":6}}`,
