@@ -231,7 +231,14 @@ describe("edit menu", () => {
       await xdotool("key", "--clearmodifiers", keys);
       await until(async () => (await value()) === expected, { what: `${keys} giving "${expected}"` });
     };
-    await press("ctrl+a", "catalogue");
+    // The edit menu's accelerators act in the app's process on whatever the web process has focused
+    // and selected by then: on a busy machine the click and the selection can still be on their way.
+    const state = () =>
+      session.execute(`const field = document.querySelector("#e2e-edit");
+        return [document.activeElement === field, field.selectionStart, field.selectionEnd].join(",");`);
+    await until(async () => (await state()).startsWith("true,"), { what: "the field to have the focus" });
+    await xdotool("key", "--clearmodifiers", "ctrl+a");
+    await until(async () => (await state()) === "true,0,9", { what: "ctrl+a selecting the whole field" });
     await press("ctrl+x", "");
     await press("ctrl+v", "catalogue");
     await press("ctrl+v", "cataloguecatalogue");
