@@ -201,6 +201,7 @@ async function website() {
 
 async function desktop() {
   const { Session, isolatedAppEnv, until, keepShaderCacheForBenchmarks } = await import(join(root, "desktop/e2e/webdriver.mjs"));
+  const { signInBrowserScript } = await import(join(root, "desktop/e2e/signed-in-app.mjs"));
   keepShaderCacheForBenchmarks();
   if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
   if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (see the usage above)`);
@@ -208,22 +209,7 @@ async function desktop() {
   const service = await startService({ data: join(home, "service") });
   // The user's browser for the host's sign-in: submits the service's form for Ada.
   const browserScript = join(home, "browser.cjs");
-  writeFileSync(
-    browserScript,
-    `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(service.url)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(service.url)} + "/start", { method: "POST", body: form });
-})();
-`,
-  );
+  writeFileSync(browserScript, signInBrowserScript({ serviceUrl: service.url }));
   chmodSync(browserScript, 0o755);
   const configDir = join(home, "config", "io.trovena.desktop");
   mkdirSync(configDir, { recursive: true });

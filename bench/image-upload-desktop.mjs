@@ -18,6 +18,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { Session, until, xdotool, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
+import { signInBrowserScript } from "../desktop/e2e/signed-in-app.mjs";
 import { comm, descendants, threadCpu } from "./proc.mjs";
 import { median, report, root, startService } from "./harness.mjs";
 import { idleFrameGap, pngOfSize, watchUpload } from "./upload-bench-common.mjs";
@@ -37,24 +38,6 @@ const home = mkdtempSync(join(tmpdir(), "trovena-upload-bench-"));
 const opened = join(home, "opened.txt");
 writeFileSync(opened, "");
 
-// The user's browser for the sign-in: submits the service's sign-in form as Ada.
-function browserScript(serviceUrl) {
-  return `#!${process.execPath}
-const url = process.argv[2];
-require("node:fs").appendFileSync(${JSON.stringify(opened)}, url + "\\n");
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
-}
-
 /** VmRSS and VmHWM of a process in MiB. */
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, "utf8");
@@ -66,7 +49,8 @@ const resetPeak = (pid) => writeFileSync(`/proc/${pid}/clear_refs`, "5");
 
 const service = await startService({ data: join(home, "service") });
 const browser = join(home, "browser.cjs");
-writeFileSync(browser, browserScript(service.url));
+// The user's browser for the sign-in: submits the service's sign-in form as Ada.
+writeFileSync(browser, signInBrowserScript({ serviceUrl: service.url, opened }));
 chmodSync(browser, 0o755);
 mkdirSync(join(home, "config", "io.trovena.desktop"), { recursive: true });
 writeFileSync(join(home, "config", "io.trovena.desktop", "config.json"), JSON.stringify({ backend_origin: service.url }));

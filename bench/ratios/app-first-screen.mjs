@@ -12,26 +12,12 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Session, isolatedAppEnv, keepShaderCacheForBenchmarks, until } from "../../desktop/e2e/webdriver.mjs";
+import { signInBrowserScript } from "../../desktop/e2e/signed-in-app.mjs";
 import { alternate, bareWindow, desktopToken, pick, processStartEpochMs, startService } from "../harness.mjs";
 import { floorPage } from "./floor-page.mjs";
 import { watcherScript } from "./first-screen-marks.mjs";
 
 const DATABASE = "Ada's home";
-
-// The user's browser for the host's sign-in: submits the service's form for Ada.
-const browserScript = (serviceUrl) => `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
-  }
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`;
 
 // The page's loads and its navigation's phases, for --trace.
 const timeline = (session) =>
@@ -82,7 +68,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
   const bare = bareWindow();
 
   const browser = join(home, "browser.cjs");
-  writeFileSync(browser, browserScript(service.url));
+  writeFileSync(browser, signInBrowserScript({ serviceUrl: service.url }));
   chmodSync(browser, 0o755);
   mkdirSync(join(home, "config", "io.trovena.desktop"), { recursive: true });
   writeFileSync(join(home, "config", "io.trovena.desktop", "config.json"), JSON.stringify({ backend_origin: service.url }, null, 2));

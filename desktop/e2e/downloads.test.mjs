@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { clickOnce, until } from "./webdriver.mjs";
+import { clickOnce, findXPath, followLink, until } from "./webdriver.mjs";
 import { startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
 let fixture;
@@ -66,28 +66,11 @@ after(async () => {
   server?.closeAllConnections();
 });
 
-async function find(xpath, what = xpath) {
-  return until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what },
-  );
-}
+const find = (xpath, what) => findXPath(session, xpath, what);
 
 const toast = (text) => `//*[@data-slot='flash-toast' and contains(., ${JSON.stringify(text)})]`;
 
-async function follow(path) {
-  await session.execute(
-    `const link = document.createElement("a");
-     link.href = arguments[0];
-     document.body.append(link);
-     link.click();
-     link.remove();`,
-    `${serverUrl}${path}`,
-  );
-}
+const follow = (path) => followLink(session, `${serverUrl}${path}`);
 
 describe("download notices in the desktop app", () => {
   test("a saved download shows its file name, and Show in folder has the file manager show it", async () => {

@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 
-import { Session, collectEvents, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { Session, collectEvents, followLink, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const app = process.env.TROVENA_APP;
 const origin = "trovena://localhost";
@@ -299,34 +299,49 @@ trailer <</Root 1 0 R>>
 %%EOF
 `;
 
+/**
+ * Opens a window as the print dialog does: from inside a real click on a button added to the page,
+ * whose handler runs `onclick` with `arg` as arguments[0]. Resolves with both windows' handles.
+ */
+async function openFromClick(buttonId, onclick, arg, what) {
+  await session.execute(
+    `const button = document.createElement("button");
+     button.id = arguments[1];
+     button.textContent = "Preview";
+     button.style.cssText = "position:fixed;top:100px;left:100px;z-index:2147483647;width:120px;height:40px";
+     button.onclick = () => {
+       ${onclick}
+     };
+     document.body.append(button);`,
+    arg,
+    buttonId,
+  );
+  const at = await session.execute(
+    `const r = document.getElementById(arguments[0]).getBoundingClientRect();
+     return { x: Math.round(r.left + r.width / 2), y: Math.round(window.outerHeight - window.innerHeight + r.top + r.height / 2) };`,
+    buttonId,
+  );
+  const id = await mainWindowId();
+  await xdotool("windowfocus", "--sync", id);
+  await xdotool("mousemove", "--window", id, String(at.x), String(at.y), "click", "1");
+  return until(async () => {
+    const all = await session.command("GET", "/window/handles");
+    return all.length === 2 && all;
+  }, { what });
+}
+
 describe("new windows", () => {
   test("window.open gives a window of its own that shows a blob: PDF and closes", async () => {
     const main = await session.command("GET", "/window");
     // As the print dialog does: the window opens inside a real click, then goes to the blob: URL.
-    await session.execute(
-      `const button = document.createElement("button");
-       button.id = "e2e-preview";
-       button.textContent = "Preview";
-       button.style.cssText = "position:fixed;top:100px;left:100px;z-index:2147483647;width:120px;height:40px";
-       button.onclick = () => {
-         const blob = new Blob([arguments[0]], { type: "application/pdf" });
-         window.__popup = window.open("", "_blank");
-         window.__popup.location.href = URL.createObjectURL(blob);
-       };
-       document.body.append(button);`,
+    const handles = await openFromClick(
+      "e2e-preview",
+      `const blob = new Blob([arguments[0]], { type: "application/pdf" });
+       window.__popup = window.open("", "_blank");
+       window.__popup.location.href = URL.createObjectURL(blob);`,
       PDF,
+      "a second window",
     );
-    const at = await session.execute(
-      `const r = document.querySelector("#e2e-preview").getBoundingClientRect();
-       return { x: Math.round(r.left + r.width / 2), y: Math.round(window.outerHeight - window.innerHeight + r.top + r.height / 2) };`,
-    );
-    const id = await mainWindowId();
-    await xdotool("windowfocus", "--sync", id);
-    await xdotool("mousemove", "--window", id, String(at.x), String(at.y), "click", "1");
-    const handles = await until(async () => {
-      const all = await session.command("GET", "/window/handles");
-      return all.length === 2 && all;
-    }, { what: "a second window" });
     assert.deepEqual(await ok("shell:window_list"), ["main", "window-1"]);
     const popup = handles.find((handle) => handle !== main);
     await session.command("POST", "/window", { handle: popup });
@@ -389,30 +404,14 @@ describe("only the main window's own pages reach the bridge", () => {
       document.title = JSON.stringify(report);
     })();</script>`;
     const main = await session.command("GET", "/window");
-    await session.execute(
-      `const button = document.createElement("button");
-       button.id = "e2e-hostile-preview";
-       button.textContent = "Preview";
-       button.style.cssText = "position:fixed;top:100px;left:100px;z-index:2147483647;width:120px;height:40px";
-       button.onclick = () => {
-         window.__popup = window.open("about:blank", "_blank");
-         window.__popup.document.title = "Item label";
-         window.__popup.location.href = URL.createObjectURL(new Blob([arguments[0]], { type: "text/html" }));
-       };
-       document.body.append(button);`,
+    const handles = await openFromClick(
+      "e2e-hostile-preview",
+      `window.__popup = window.open("about:blank", "_blank");
+       window.__popup.document.title = "Item label";
+       window.__popup.location.href = URL.createObjectURL(new Blob([arguments[0]], { type: "text/html" }));`,
       hostile,
+      "the preview window",
     );
-    const at = await session.execute(
-      `const r = document.querySelector("#e2e-hostile-preview").getBoundingClientRect();
-       return { x: Math.round(r.left + r.width / 2), y: Math.round(window.outerHeight - window.innerHeight + r.top + r.height / 2) };`,
-    );
-    const id = await mainWindowId();
-    await xdotool("windowfocus", "--sync", id);
-    await xdotool("mousemove", "--window", id, String(at.x), String(at.y), "click", "1");
-    const handles = await until(async () => {
-      const all = await session.command("GET", "/window/handles");
-      return all.length === 2 && all;
-    }, { what: "the preview window" });
     await session.command("POST", "/window", { handle: handles.find((handle) => handle !== main) });
     const report = await until(async () => {
       const title = await session.command("GET", "/title");
@@ -431,16 +430,7 @@ describe("only the main window's own pages reach the bridge", () => {
 });
 
 describe("downloads", () => {
-  async function follow(path) {
-    await session.execute(
-      `const link = document.createElement("a");
-       link.href = arguments[0];
-       document.body.append(link);
-       link.click();
-       link.remove();`,
-      `${serverUrl}${path}`,
-    );
-  }
+  const follow = (path) => followLink(session, `${serverUrl}${path}`);
 
   test("land in the download folder under a free name and leave the app's page alone", async () => {
     const downloads = await collectEvents(session, "shell:download");

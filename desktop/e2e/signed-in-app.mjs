@@ -40,7 +40,7 @@ export async function startService({ data, seed = "test", now, testControl = fal
 // The user's browser: records every address it is asked to open (when `opened` names a file), and
 // for the service's sign-in page does what the user would: submits the form (its hidden fields and
 // the e-mail) and follows the redirect back to the app's loopback listener.
-function browserScript({ serviceUrl, email, opened }) {
+export function signInBrowserScript({ serviceUrl, email = "ada@example.test", opened }) {
   const record = (line) => (opened ? `appendFileSync(${JSON.stringify(opened)}, ${line} + "\\n");` : "");
   return `#!${process.execPath}
 const { appendFileSync } = require("node:fs");
@@ -78,7 +78,7 @@ export async function startSignedOutApp({ name, seed, now, testControl, email = 
     if (serviceUrl) fixture.serviceUrl = serviceUrl;
     else ({ child: fixture.service, url: fixture.serviceUrl } = await startService({ data: join(home, "service"), seed, now, testControl }));
     const browser = join(home, "browser.cjs");
-    writeFileSync(browser, browserScript({ serviceUrl: fixture.serviceUrl, email, opened: fixture.opened }));
+    writeFileSync(browser, signInBrowserScript({ serviceUrl: fixture.serviceUrl, email, opened: fixture.opened }));
     chmodSync(browser, 0o755);
     const configDir = join(home, "config", "io.trovena.desktop");
     mkdirSync(configDir, { recursive: true });

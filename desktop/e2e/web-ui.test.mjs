@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { clickOnce, until, xdotool } from "./webdriver.mjs";
+import { clickOnce, findXPath, until, xdotool } from "./webdriver.mjs";
 import { startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
 let fixture;
@@ -24,16 +24,7 @@ after(() => stopApp(fixture));
 
 const path = () => session.execute("return location.pathname;");
 
-/** The first element matching the XPath, once there is one. */
-async function find(xpath, what = xpath) {
-  return until(
-    async () => {
-      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
-      return found.length > 0 && found[0];
-    },
-    { what },
-  );
-}
+const find = (xpath, what) => findXPath(session, xpath, what);
 
 const click = (xpath, what) => clickOnce(session, find, xpath, what);
 

@@ -61,6 +61,29 @@ export async function clickOnce(session, find, xpath, what = xpath) {
   }
 }
 
+/** The first element matching the XPath, once there is one. */
+export async function findXPath(session, xpath, what = xpath) {
+  return until(
+    async () => {
+      const found = await session.command("POST", "/elements", { using: "xpath", value: xpath });
+      return found.length > 0 && found[0];
+    },
+    { what },
+  );
+}
+
+/** Follows a link to the URL as a click on it would, from a link that is gone again afterwards. */
+export async function followLink(session, url) {
+  await session.execute(
+    `const link = document.createElement("a");
+     link.href = arguments[0];
+     document.body.append(link);
+     link.click();
+     link.remove();`,
+    url,
+  );
+}
+
 // The bound of a wait: long enough for a busy two-core machine, since every wait ends as soon as
 // its condition holds and only a failing test ever reaches it.
 export const WAIT_MS = 60000;

@@ -99,18 +99,23 @@ describe("the item label dialog on the website", () => {
     return seen;
   }
 
+  /** The next label the service renders for the item: these bytes, said to be of this format. */
+  async function forceLabel(payload: string, format: string) {
+    await site.forceNext({
+      path: `/api/v1/items/${itemId}/render_label`,
+      method: "POST",
+      status: 200,
+      body: { label: { payload_base64: base64(payload), payload_format: format, filename: "label.pdf" } },
+    });
+  }
+
   it.each([
     ["an HTML page", "text/html", () => hostilePage(), "The label is not a PDF: the service sent text/html."],
     ["an HTML page said to be a PDF", "application/pdf", () => hostilePage(), "The label is not a PDF: its content does not start with %PDF-."],
   ])("refuses %s as a label and never shows it", async (_what, format, payload, reason) => {
     const title = await page.title();
     const others = requestsOfOtherWindows();
-    await site.forceNext({
-      path: `/api/v1/items/${itemId}/render_label`,
-      method: "POST",
-      status: 200,
-      body: { label: { payload_base64: base64(payload()), payload_format: format, filename: "label.pdf" } },
-    });
+    await forceLabel(payload(), format);
     const popup = page.waitForEvent("popup");
     await dialog().getByRole("button", { name: "Open PDF" }).click();
     const win = await popup;
@@ -123,12 +128,7 @@ describe("the item label dialog on the website", () => {
   it("shows a label as a PDF in a window without an opener, so nothing in it reaches the app", async () => {
     const title = await page.title();
     const others = requestsOfOtherWindows();
-    await site.forceNext({
-      path: `/api/v1/items/${itemId}/render_label`,
-      method: "POST",
-      status: 200,
-      body: { label: { payload_base64: base64(`%PDF-1.4\n${hostilePage()}`), payload_format: "application/pdf", filename: "label.pdf" } },
-    });
+    await forceLabel(`%PDF-1.4\n${hostilePage()}`, "application/pdf");
     const popup = page.waitForEvent("popup");
     await dialog().getByRole("button", { name: "Open PDF" }).click();
     const win = await popup;

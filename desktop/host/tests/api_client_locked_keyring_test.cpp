@@ -16,26 +16,11 @@ constexpr const char* LOCKED_READ = "The keyring is locked: unlock it to use the
 constexpr const char* LOCKED_SIGN_OUT = "The keyring is locked: unlock it to sign out.";
 constexpr const char* LOCKED_SIGN_IN = "The keyring is locked: unlock it to sign in.";
 
-class LockedKeyring : public testing::Test {
+class LockedKeyring : public test_support::PrivateSecretServiceTest {
  protected:
-  static void SetUpTestSuite() { keyring = new test_support::PrivateSecretService(); }
-  static void TearDownTestSuite() {
-    delete keyring;
-    keyring = nullptr;
-  }
   void TearDown() override {
-    if (keyring->locked()) keyring->unlock();
+    PrivateSecretServiceTest::TearDown();
     (void)store->remove(current);
-  }
-
-  // The Authorization header the service saw, "" for none, or why the request failed.
-  static std::string authorization_seen(Gateway& gateway) {
-    auto response = gateway.send(get("/echo"));
-    if (!response) return "failed: " + response.error();
-    auto at = response->body.find("Authorization: ");
-    if (at == std::string::npos) return "";
-    auto end = response->body.find('\n', at);
-    return response->body.substr(at + 15, end - at - 15);
   }
 
   std::unique_ptr<Gateway> started_gateway() {
@@ -45,7 +30,6 @@ class LockedKeyring : public testing::Test {
     return gateway;
   }
 
-  static inline test_support::PrivateSecretService* keyring = nullptr;
   Running server{echo_server()};
   std::string origin = server.origin();
   std::string key = api_client::credential_key_for(origin);

@@ -125,6 +125,16 @@ inline DesktopApiRequest get(std::string path) {
   return {"GET", std::move(path), std::nullopt, std::nullopt};
 }
 
+// The Authorization header the echo server saw, "" for none, or why the request failed.
+inline std::string authorization_seen(Gateway& gateway) {
+  auto response = gateway.send(get("/echo"));
+  if (!response) return "failed: " + response.error();
+  auto at = response->body.find("Authorization: ");
+  if (at == std::string::npos) return "";
+  auto end = response->body.find('\n', at);
+  return response->body.substr(at + 15, end - at - 15);
+}
+
 // Unique per process and call, so that tests sharing the Secret Service never meet.
 inline std::string unique_token(std::string_view name) {
   static std::atomic<int> counter{0};

@@ -14,15 +14,6 @@ using credential_store::MemoryStore;
 using test_servers::Running;
 using testing::HasSubstr;
 
-std::string authorization_seen(Gateway& gateway) {
-  auto response = gateway.send(get("/echo"));
-  if (!response) return "failed: " + response.error();
-  auto at = response->body.find("Authorization: ");
-  if (at == std::string::npos) return "";
-  auto end = response->body.find('\n', at);
-  return response->body.substr(at + 15, end - at - 15);
-}
-
 // The keychain lines logged for one key since this was made (a port, and so a key, can come back in
 // a later test of the same process).
 class KeychainLines {

@@ -113,12 +113,20 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   return signature;
 }
 
-std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+namespace {
+
+// Where every check starts: the library ready, and the signature made with the trusted key.
+std::expected<void, std::string> check_signer(const PublicKey& key, const Signature& signature) {
   if (!ensure_sodium()) return std::unexpected("the signature library could not be initialised");
   if (signature.key_id != key.key_id) {
     return std::unexpected("the signature was made with key " + key_id_hex(signature.key_id) +
                            ", not with the trusted key " + key_id_hex(key.key_id));
   }
+  return {};
+}
+
+// The global signature covers the file's signature and the trusted comment together.
+std::expected<void, std::string> check_global_signature(const PublicKey& key, const Signature& signature) {
   std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(),
                         signature.trusted_comment.end());
@@ -129,13 +137,16 @@ std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, co
   return {};
 }
 
+}  // namespace
+
+std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+  if (auto signer = check_signer(key, signature); !signer) return signer;
+  return check_global_signature(key, signature);
+}
+
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& signature,
                                         std::span<const std::uint8_t> message) {
-  if (!ensure_sodium()) return std::unexpected("the signature library could not be initialised");
-  if (signature.key_id != key.key_id) {
-    return std::unexpected("the signature was made with key " + key_id_hex(signature.key_id) +
-                           ", not with the trusted key " + key_id_hex(key.key_id));
-  }
+  if (auto signer = check_signer(key, signature); !signer) return signer;
 
   std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
   std::span<const std::uint8_t> signed_bytes = message;
@@ -147,15 +158,7 @@ std::expected<void, std::string> verify(const PublicKey& key, const Signature& s
                                   key.key.data()) != 0) {
     return std::unexpected("the signature does not match the file");
   }
-
-  std::vector<std::uint8_t> global_message(signature.signature.begin(), signature.signature.end());
-  global_message.insert(global_message.end(), signature.trusted_comment.begin(),
-                        signature.trusted_comment.end());
-  if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(),
-                                  global_message.size(), key.key.data()) != 0) {
-    return std::unexpected("the signature's trusted comment does not match its global signature");
-  }
-  return {};
+  return check_global_signature(key, signature);
 }
 
 std::string key_id_hex(const KeyId& key_id) {

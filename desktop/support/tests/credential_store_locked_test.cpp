@@ -17,19 +17,13 @@ namespace {
 using credential_store::Entry;
 using credential_store::Error;
 
-class LockedKeyring : public testing::Test {
+class LockedKeyring : public test_support::PrivateSecretServiceTest {
  protected:
-  static void SetUpTestSuite() { keyring = new test_support::PrivateSecretService(); }
-  static void TearDownTestSuite() {
-    delete keyring;
-    keyring = nullptr;
-  }
   void TearDown() override {
-    if (keyring->locked()) keyring->unlock();
+    PrivateSecretServiceTest::TearDown();
     (void)store->remove(stored);
   }
 
-  static inline test_support::PrivateSecretService* keyring = nullptr;
   std::shared_ptr<credential_store::Store> store = credential_store::secret_service_store();
   Entry stored = store->open("io.trovena.test.locked", "stored").value();
   Entry absent = store->open("io.trovena.test.locked", "absent").value();

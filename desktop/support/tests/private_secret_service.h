@@ -7,6 +7,7 @@
 #include "temp_dir.h"
 
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -176,6 +177,22 @@ class PrivateSecretService {
   pid_t keyring_pid_ = -1;
   std::string address_;
   GDBusConnection* bus_ = nullptr;
+};
+
+// A suite of tests on one PrivateSecretService, made before its first test; each test ends with the
+// login collection unlocked again.
+class PrivateSecretServiceTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { keyring = new PrivateSecretService(); }
+  static void TearDownTestSuite() {
+    delete keyring;
+    keyring = nullptr;
+  }
+  void TearDown() override {
+    if (keyring->locked()) keyring->unlock();
+  }
+
+  static inline PrivateSecretService* keyring = nullptr;
 };
 
 }  // namespace test_support
