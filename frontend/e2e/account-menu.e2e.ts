@@ -29,7 +29,6 @@ afterAll(async () => {
 async function pageWithHeldMenu(): Promise<{ page: Page; release: () => Promise<void>; close: () => Promise<void> }> {
   const context = await site.browser.newContext({ baseURL: site.base, viewport: { width: 1280, height: 860 }, storageState: storage() });
   const page = await context.newPage();
-  page.setDefaultTimeout(10_000);
   const held: Route[] = [];
   let requested!: () => void;
   const asked = new Promise<void>((resolve) => (requested = resolve));
@@ -122,7 +121,6 @@ describe("the account menu when its code failed to arrive", () => {
   it("loads it again on the click and opens", async () => {
     const context = await site.browser.newContext({ baseURL: site.base, viewport: { width: 1280, height: 860 }, storageState: storage() });
     const page = await context.newPage();
-    page.setDefaultTimeout(10_000);
     let failed = false;
     const firstTry = new Promise<void>((resolve) => {
       void page.route(/\/assets\/account-menu-popup-[^/]*\.js$/, async (route) => {

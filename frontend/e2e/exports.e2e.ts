@@ -28,7 +28,6 @@ function pageRequest(path: string, method = "GET"): Promise<{ status: number; bo
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
-  page.setDefaultTimeout(15_000);
   databaseId = Number((await site.openDatabase(page, "ada@example.test", /Ada's home/)).split("/").pop());
   await page.goto(`/databases/${databaseId}/settings/exports`);
   await page.getByText("No exports yet").waitFor();

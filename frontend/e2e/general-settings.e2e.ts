@@ -14,7 +14,6 @@ const drawer = () => page.locator("[data-slot=drawer]");
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
   workshop = await site.openDatabase(page, "ben@example.test", /Ben's workshop/);
 });
 

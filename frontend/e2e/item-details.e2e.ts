@@ -27,7 +27,6 @@ async function openItem(name: string, heading = name) {
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ context, page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
   page.on("request", (request) => requests.push(request));
   await site.signIn(page, "ada@example.test");
   const databases = await (await page.request.get(`${site.api}/api/v1/databases`, { headers: { Origin: site.base } })).json();

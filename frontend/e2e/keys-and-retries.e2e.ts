@@ -16,7 +16,6 @@ const wizard = () => page.getByRole("dialog", { name: /^Add item/ });
 /** A new tab of the signed-in user, and the service requests it sends. */
 async function newTab() {
   const tab = await page.context().newPage();
-  tab.setDefaultTimeout(15_000);
   const requests: Request[] = [];
   tab.on("request", (request) => {
     if (request.url().startsWith(site.api)) requests.push(request);
@@ -29,7 +28,6 @@ async function newTab() {
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
-  page.setDefaultTimeout(15_000);
   home = await site.openDatabase(page, "ada@example.test", /Ada's home/);
   db = Number(home.split("/").at(-1));
   await summary(page).waitFor();

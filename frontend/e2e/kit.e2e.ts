@@ -122,7 +122,7 @@ describe("kit in a real browser", () => {
       [box.x + box.width / 2, box.y + box.height / 2],
     );
     expect(onTop).toBe(true);
-    await success.waitFor({ state: "detached", timeout: 10_000 });
+    await success.waitFor({ state: "detached" });
     await error.getByRole("button", { name: "Dismiss" }).click();
     await error.waitFor({ state: "detached" });
     await page.close();

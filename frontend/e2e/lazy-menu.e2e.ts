@@ -38,7 +38,6 @@ async function itemsPage(hold: boolean): Promise<{ page: Page; release: () => Pr
     storageState: storage,
   });
   const page = await context.newPage();
-  page.setDefaultTimeout(10_000);
   let releaseAll: () => void = () => {};
   const released = new Promise<void>((resolve) => (releaseAll = resolve));
   if (hold) {

@@ -75,7 +75,6 @@ describe("members and invitations on the website", () => {
 
   it("lets the invited address sign in elsewhere and find the database, until its removal", async () => {
     const other = await site.newPage();
-    other.page.setDefaultTimeout(10_000);
     try {
       await site.signIn(other.page, "new.person@example.test");
       await other.page.goto("/databases");
@@ -101,7 +100,6 @@ describe("members and invitations on the website", () => {
 
   it("shows a member the warning and asks nothing about members", async () => {
     const member = await site.newPage();
-    member.page.setDefaultTimeout(10_000);
     const asked: string[] = [];
     member.page.on("request", (request) => {
       if (/\/api\/v1\/databases\/\d+\/members/.test(request.url())) asked.push(request.url());

@@ -12,7 +12,6 @@ let itemId: number;
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ context, page } = await site.newPage());
-  page.setDefaultTimeout(10_000);
   await site.openDatabase(page, "ada@example.test", /Ada's home/);
   const search = page.getByRole("searchbox", { name: "Search items" });
   await search.fill("lighthouse");

@@ -46,6 +46,28 @@ describe("local printers on the website", () => {
   });
 });
 
+describe("an edit drawer's Delete pressed as it opens", () => {
+  it("leaves the focus on the confirmation, not on the drawer's first field behind it", async () => {
+    await openPage("conditions", "Conditions");
+    await page.locator("ul[aria-label=Conditions] button").first().click();
+    // Pressed in the task that sees the drawer's Delete, so well before the drawer's second focus
+    // try; the page's own timer then waits past it.
+    const focused = await page.evaluate(async () => {
+      const find = () =>
+        [...document.querySelectorAll<HTMLButtonElement>("[data-slot=drawer] button")].find((b) => b.textContent === "Delete");
+      while (find() === undefined) await new Promise((resolve) => requestAnimationFrame(resolve));
+      find()?.click();
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return document.activeElement?.closest("[role=alertdialog]") !== null;
+    });
+    expect(focused).toBe(true);
+    await page.getByRole("alertdialog").getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("alertdialog").waitFor({ state: "detached" });
+    await page.keyboard.press("Escape");
+    await drawer().waitFor({ state: "detached" });
+  });
+});
+
 // path, title, noun, list key of the service, whether the page has default buttons
 const PAGES: [string, string, string, string, boolean][] = [
   ["locations", "Locations", "location", "locations", true],

@@ -15,7 +15,6 @@ export async function startOnAdaHome(): Promise<AdaHome> {
   const site = await startSignedInSite();
   try {
     const { page } = await site.newPage();
-    page.setDefaultTimeout(10_000);
     return { site, page, home: await site.openDatabase(page, "ada@example.test", /Ada's home/) };
   } catch (error) {
     await site.close();

@@ -82,7 +82,6 @@ const itemsNamed = async (name: string) =>
 beforeAll(async () => {
   site = await startSignedInSite();
   ({ page } = await site.newPage());
-  page.setDefaultTimeout(15_000);
   page.on("request", (request) => requests.push(request));
   home = await site.openDatabase(page, "ada@example.test", /Ada's home/);
   db = Number(home.split("/").at(-1));
