@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -104,18 +105,29 @@ std::string callback(std::string_view query) { return get(std::string(PATH) + "?
 struct Waiting {
   std::atomic<std::uint64_t> counter{7};
   std::uint16_t port = 0;
+  int listening_fd = -1;  // still owned by the wait; read only for its accept queue
   std::future<WaitResult> result;
 
   explicit Waiting(desktop_auth::CallbackTimings timings = {}) {
     auto listener = desktop_auth::open_callback_listener();
     EXPECT_TRUE(listener.has_value()) << listener.error();
     port = listener->port;
+    listening_fd = listener->socket.fd();
     result = std::async(std::launch::async, [this, socket = std::move(listener->socket), timings]() mutable {
       return desktop_auth::wait_for_callback(std::move(socket), PATH, STATE, counter, 7, timings);
     });
   }
   ~Waiting() {
     counter = 0;  // ends a wait a failed test left running
+  }
+
+  // Connections the kernel has completed that the wait has not accepted yet (Linux reports a
+  // listening socket's accept queue in tcpi_unacked).
+  unsigned not_yet_accepted() const {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    EXPECT_EQ(::getsockopt(listening_fd, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+    return info.tcpi_unacked;
   }
 
   WaitResult finish() {
@@ -205,7 +217,11 @@ TEST(WaitForCallback, EndsOnCancellationDeadlineOrListenerFailureAndClosesTheLis
     send_all(first.fd(), get("/"));
     const auto silent = connect_to(serving.port);
     EXPECT_TRUE(read_to_end(first.fd()).starts_with("HTTP/1.1 404 Not Found\r\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto until = std::chrono::steady_clock::now() + BOUND;
+    while (serving.not_yet_accepted() != 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(serving.not_yet_accepted(), 0u) << "the wait never took the silent connection";
     serving.counter.fetch_add(1);
     EXPECT_TRUE(read_to_end(silent.fd()).starts_with("HTTP/1.1 400 Bad Request\r\n"));
     EXPECT_EQ(serving.finish(), std::unexpected(std::string("Sign-in was cancelled.")));
