@@ -32,3 +32,29 @@ export async function databaseId(page: Page, api: string, name: string): Promise
   if (!database) throw new Error(`no database ${name}`);
   return database.id;
 }
+
+export interface AdaOnLargeSeed {
+  site: ItemsSite;
+  session: SignedIn;
+  home: number;
+  archive: number;
+}
+
+/** The large seed on 15 June 2025 with Ada signed in, and the ids of her two databases. */
+export async function startAdaOnLargeSeed(): Promise<AdaOnLargeSeed> {
+  const site = await startItemsSite({ seed: "large", now: "2025-06-15" });
+  try {
+    const session = await signedIn(site, "ada@example.test");
+    const home = await databaseId(session.page, site.api, "Ada's home");
+    const archive = await databaseId(session.page, site.api, "Ada's archive");
+    return { site, session, home, archive };
+  } catch (error) {
+    await site.close();
+    throw error;
+  }
+}
+
+export async function closeAdaOnLargeSeed(ada: AdaOnLargeSeed | undefined): Promise<void> {
+  await ada?.session.context.close();
+  await ada?.site.close();
+}

@@ -3,24 +3,19 @@
 // the focus coming back to the opened item.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { databaseId, forceNext, signedIn, startItemsSite, type ItemsSite } from "./items-site";
+import { closeAdaOnLargeSeed, forceNext, startAdaOnLargeSeed, type AdaOnLargeSeed, type ItemsSite, type SignedIn } from "./items-site";
 
 const SLOW = 90_000;
 let site: ItemsSite;
-let session: Awaited<ReturnType<typeof signedIn>>;
+let session: SignedIn;
 let home: number;
 let archive: number;
+let ada: AdaOnLargeSeed | undefined;
 
 beforeAll(async () => {
-  site = await startItemsSite({ seed: "large", now: "2025-06-15" });
-  session = await signedIn(site, "ada@example.test");
-  home = await databaseId(session.page, site.api, "Ada's home");
-  archive = await databaseId(session.page, site.api, "Ada's archive");
+  ({ site, session, home, archive } = ada = await startAdaOnLargeSeed());
 }, 180_000);
-afterAll(async () => {
-  await session?.context.close();
-  await site?.close();
-});
+afterAll(() => closeAdaOnLargeSeed(ada));
 
 /** Every search the page sends from now on, as its parsed query. */
 function recordSearches(page: Page) {

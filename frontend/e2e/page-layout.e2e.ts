@@ -3,23 +3,18 @@
 // its icon beside a long value, and an image tile of a file that does not decode stays in its box.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { databaseId, signedIn, startItemsSite, type ItemsSite } from "./items-site";
+import { closeAdaOnLargeSeed, signedIn, startAdaOnLargeSeed, type AdaOnLargeSeed, type ItemsSite, type SignedIn } from "./items-site";
 
 let site: ItemsSite;
-let session: Awaited<ReturnType<typeof signedIn>>;
+let session: SignedIn;
 let home: number;
 let archive: number;
+let ada: AdaOnLargeSeed | undefined;
 
 beforeAll(async () => {
-  site = await startItemsSite({ seed: "large", now: "2025-06-15" });
-  session = await signedIn(site, "ada@example.test");
-  home = await databaseId(session.page, site.api, "Ada's home");
-  archive = await databaseId(session.page, site.api, "Ada's archive");
+  ({ site, session, home, archive } = ada = await startAdaOnLargeSeed());
 }, 180_000);
-afterAll(async () => {
-  await session?.context.close();
-  await site?.close();
-});
+afterAll(() => closeAdaOnLargeSeed(ada));
 
 const box = async (locator: Locator) => (await locator.boundingBox())!;
 
