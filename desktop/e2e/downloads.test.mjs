@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { clickOnce, findXPath, followLink, until } from "./webdriver.mjs";
+import { clickOnce, collectEvents, findXPath, followLink, until } from "./webdriver.mjs";
 import { startSignedOutApp, stopApp } from "./signed-in-app.mjs";
 
 let fixture;
@@ -56,6 +56,16 @@ before(async () => {
     },
   });
   ({ session } = fixture);
+  // The notices come from the page's own "shell:download" listener, which it registers once its
+  // sign-in page is up; a download finished before that would have no notice. The bridge answers
+  // in order, so once a listener of ours registered after the page's frames has its answer, the
+  // page's is in place too.
+  await find("//button[normalize-space()='Sign in with browser']", "the sign-in page");
+  await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(true), 0)));`,
+  );
+  await collectEvents(session, "shell:download");
 });
 
 after(async () => {
