@@ -1,7 +1,8 @@
 // Fills in the entry document's start-up script (index.html): the API address the website's first
-// requests go to, and the scripts and font of a returning user's first screen, which the document
+// requests go to, the dashboard's requests, and the scripts and font of a returning user's first screen, which the document
 // asks for while the entry's own scripts load instead of after they have run.
 import type { Plugin } from "vite";
+import { DASHBOARD_REQUESTS } from "./src/features/dashboard/dashboard-requests.ts";
 
 type Chunk = { type: "chunk"; fileName: string; imports: string[]; isEntry: boolean; facadeModuleId: string | null };
 type Asset = { type: "asset"; fileName: string };
@@ -56,7 +57,8 @@ export function firstScreenHtml(apiOrigin: string): Plugin {
         const font = bundle ? Object.keys(bundle).find((file) => TEXT_FONT.test(file)) : undefined;
         const filled = html
           .replace('"__FIRST_SCREEN_API__"', JSON.stringify(api))
-          .replace("[] /* __FIRST_SCREEN_SCRIPTS__ */", JSON.stringify(scripts));
+          .replace("[] /* __FIRST_SCREEN_SCRIPTS__ */", JSON.stringify(scripts))
+          .replace("[] /* __FIRST_SCREEN_DASHBOARD__ */", JSON.stringify(DASHBOARD_REQUESTS));
         if (!font) return filled;
         return {
           html: filled,
