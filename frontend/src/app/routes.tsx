@@ -14,8 +14,9 @@ const DesktopPrintingPage = lazyPage(
   (m) => m.DesktopPrintingPage,
 );
 const DatabaseShell = lazyPage(() => import("@/features/database-shell/database-shell"), (m) => m.DatabaseShell);
+// Ready once its icon table is there too, so that a dashboard loaded ahead draws its items at once.
 const DatabaseDashboardPage = lazyPage(
-  () => import("@/features/dashboard/dashboard-page"),
+  () => import("@/features/dashboard/dashboard-page").then(async (m) => (await m.dashboardPageReady(), m)),
   (m) => m.DatabaseDashboardPage,
 );
 const ItemsPage = lazyPage(() => import("@/features/items/items-page"), (m) => m.ItemsPage);
