@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createElement } from "react";
 import type { RouteObject } from "react-router";
+import { render, screen } from "@testing-library/react";
 import { ApiError, ApiNetworkError, resetOriginStoreForTests } from "@/api";
 import { earlyRequestKey } from "@/api/early-requests";
 import { DEFAULT_BACKEND_ORIGIN } from "@/api/settings";
@@ -68,6 +69,26 @@ describe("the first screen's modules", () => {
     const { routes, loads } = pages();
     preloadRouteModules(routes, path);
     await vi.waitFor(() => expect(loads).toStrictEqual(expected), { timeout: 20_000 });
+  });
+});
+
+describe("a page that draws with more than its module", () => {
+  it("is ready ahead only once that is there too, and renders without waiting for it when entered", async () => {
+    let release!: () => void;
+    const icons = new Promise<void>((resolve) => (release = resolve));
+    const Page = lazyPage(
+      async () => ({ Page: () => createElement("p", null, "The page") }),
+      (module) => module.Page,
+      () => icons,
+    );
+    let ready = false;
+    void Page.preload().then(() => (ready = true));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(ready).toBe(false);
+    render(createElement(Page));
+    await screen.findByText("The page");
+    release();
+    await vi.waitFor(() => expect(ready).toBe(true), { timeout: 20_000 });
   });
 });
 

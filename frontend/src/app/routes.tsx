@@ -14,10 +14,11 @@ const DesktopPrintingPage = lazyPage(
   (m) => m.DesktopPrintingPage,
 );
 const DatabaseShell = lazyPage(() => import("@/features/database-shell/database-shell"), (m) => m.DatabaseShell);
-// Ready once its icon table is there too, so that a dashboard loaded ahead draws its items at once.
+// Loaded ahead, it waits for its icon table too, so that the first screen draws the items at once.
 const DatabaseDashboardPage = lazyPage(
-  () => import("@/features/dashboard/dashboard-page").then(async (m) => (await m.dashboardPageReady(), m)),
+  () => import("@/features/dashboard/dashboard-page"),
   (m) => m.DatabaseDashboardPage,
+  (m) => m.dashboardPageReady(),
 );
 const ItemsPage = lazyPage(() => import("@/features/items/items-page"), (m) => m.ItemsPage);
 const ItemDetailsPage = lazyPage(() => import("@/features/item-details/item-details-page"), (m) => m.ItemDetailsPage);
