@@ -1,13 +1,19 @@
 // Fills in the entry document's start-up script (index.html): the API address the website's first
-// requests go to, and the scripts and font of a returning user's first screen, which the document
+// requests go to, the dashboard's requests, and the scripts and font of a returning user's first screen, which the document
 // asks for while the entry's own scripts load instead of after they have run.
 import type { Plugin } from "vite";
+import { DASHBOARD_REQUESTS } from "./src/features/dashboard/dashboard-requests.ts";
 
-type Chunk = { type: "chunk"; fileName: string; imports: string[]; isEntry: boolean; facadeModuleId: string | null };
+type Chunk = { type: "chunk"; fileName: string; imports: string[]; isEntry: boolean; facadeModuleId: string | null; moduleIds: string[] };
 type Asset = { type: "asset"; fileName: string };
 
-// The modules of the database shell and its dashboard, the first screen of a returning user.
-const SHELL_MODULES = [/\/src\/features\/database-shell\/database-shell\.tsx$/, /\/src\/features\/dashboard\/dashboard-page\.tsx$/];
+// The modules of the database shell and its dashboard, the first screen of a returning user, and
+// the dashboard's icon table, which it loads on its own (features/dashboard/category-icons.ts).
+const SHELL_MODULES = [
+  /\/src\/features\/database-shell\/database-shell\.tsx$/,
+  /\/src\/features\/dashboard\/dashboard-page\.tsx$/,
+  /\/src\/components\/inputs\/category-icon\.ts$/,
+];
 // The face every screen's text is set in; the others are used by a few small labels.
 const TEXT_FONT = /^assets\/inter-latin-wght-normal-[\w-]+\.woff2$/;
 
@@ -26,7 +32,8 @@ export function shellScripts(bundle: Record<string, Chunk | Asset>): string[] {
   for (const entry of chunks.filter((chunk) => chunk.isEntry)) withImports(bundle, entry.fileName, main);
   const shell = new Set<string>();
   for (const pattern of SHELL_MODULES) {
-    const chunk = chunks.find((candidate) => candidate.facadeModuleId !== null && pattern.test(candidate.facadeModuleId));
+    // A module imported by others too may sit in a shared chunk, without a facade of its own.
+    const chunk = chunks.find((candidate) => candidate.moduleIds.some((id) => pattern.test(id)));
     if (!chunk) throw new Error(`first screen: no chunk for ${pattern}`);
     withImports(bundle, chunk.fileName, shell);
   }
@@ -56,7 +63,8 @@ export function firstScreenHtml(apiOrigin: string): Plugin {
         const font = bundle ? Object.keys(bundle).find((file) => TEXT_FONT.test(file)) : undefined;
         const filled = html
           .replace('"__FIRST_SCREEN_API__"', JSON.stringify(api))
-          .replace("[] /* __FIRST_SCREEN_SCRIPTS__ */", JSON.stringify(scripts));
+          .replace("[] /* __FIRST_SCREEN_SCRIPTS__ */", JSON.stringify(scripts))
+          .replace("[] /* __FIRST_SCREEN_DASHBOARD__ */", JSON.stringify(DASHBOARD_REQUESTS));
         if (!font) return filled;
         return {
           html: filled,

@@ -45,6 +45,12 @@ export default defineConfig(({ mode, command }) => {
                 name: "runtime",
                 test: /node_modules[\\/](react|react-dom|scheduler|react-router|cookie|set-cookie-parser|@tanstack)[\\/]/,
               },
+              // Everything the entry loads in one chunk: the entry document preloads it in one request
+              // instead of some twenty behind the browser's six connections to the site.
+              {
+                name: "entry",
+                tags: ["$initial"],
+              },
             ],
           },
         },

@@ -92,9 +92,11 @@ describe("the dashboard", () => {
 
     const tags = card(page, "Top tags");
     expect(await tags.getByRole("link").allInnerTexts()).toEqual(["garden\n8", "vintage\n7", "signed\n5", "kids\n3", "spare\n1"]);
-    await tags.getByRole("link", { name: /garden/ }).click();
+    // The items page takes the tag from the address and then removes it: read from the link.
+    const garden = tags.getByRole("link", { name: /garden/ });
+    expect(new URL((await garden.getAttribute("href"))!, site.base).searchParams.get("tag")).toMatch(/^\d+$/);
+    await garden.click();
     await page.waitForURL((url) => url.pathname === `/databases/${overview}/items`);
-    expect(new URL(page.url()).searchParams.get("tag")).toMatch(/^\d+$/);
     await page.getByRole("link", { name: /Orchard pruning saw/ }).first().waitFor();
     await expect.poll(() => page.locator("[data-item-row-id]").count()).toBe(8);
   });

@@ -1,6 +1,7 @@
 // A returning user's first screen in Chromium against the local service: which requests the page
 // sends before the shell is drawn, and in what order. The entry document starts the session check
-// and the list; the dashboard's requests wait for both answers and go only to a database of the list.
+// and the list, and the dashboard's requests once both have answered, only to a database of the
+// list; the entry takes the answers over instead of asking again.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
@@ -62,6 +63,27 @@ describe("the first screen of a returning user", () => {
     const firstForDatabase = traffic.findIndex((event) => event.includes(`/databases/${id}/`));
     expect(traffic.indexOf("answer /user")).toBeLessThan(firstForDatabase);
     expect(traffic.indexOf("answer /databases")).toBeLessThan(firstForDatabase);
+    // The entry document sent them, and the entry took all six answers over.
+    const early = await page.evaluate(() => (window as { __TROVENA_EARLY_DASHBOARD__?: Promise<number | null> }).__TROVENA_EARLY_DASHBOARD__);
+    expect(early).toBe(Number(id));
+    expect(await page.evaluate(() => (window as { __TROVENA_EARLY__?: object }).__TROVENA_EARLY__)).toBeUndefined();
+    await page.close();
+  });
+
+  it("shows a failed answer the entry document got as the request's own failure, without asking again", async () => {
+    const page = await ada.context.newPage();
+    const traffic = serviceTraffic(page);
+    const id = home.split("/").at(-1);
+    await page.route(`${site.api}/api/v1/databases/${id}/stats`, (route) =>
+      route.fulfill({ status: 500, contentType: "application/json", body: JSON.stringify({ error: { code: "internal_error", description: "Broken." } }) }),
+    );
+    await page.goto("/");
+    await page.waitForURL((url) => url.pathname === home);
+    // As a failed request shows: the summary has no figures.
+    const summary = page.getByRole("region", { name: "Database summary" });
+    await expect.poll(() => summary.innerText(), { timeout: 30_000 }).toMatch(/^0\s+items tracked/m);
+    await page.waitForLoadState("networkidle");
+    expect(traffic.filter((event) => event === `send GET /databases/${id}/stats`)).toHaveLength(1);
     await page.close();
   });
 

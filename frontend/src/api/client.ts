@@ -25,14 +25,15 @@ async function send(requestUrl: string, path: string, method: ApiMethod, body: u
     if (body instanceof EncodedJson) body = JSON.parse(await body.text.text());
     return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
   }
-  // The same request the entry document may have sent already (method, headers, credentials).
-  const early = method === "GET" && body === undefined ? takeEarlyResponse(requestUrl) : null;
+  const text = body === undefined || body instanceof EncodedJson ? undefined : JSON.stringify(body);
+  // The same request the entry document may have sent already (method, headers, credentials, body).
+  const early = body instanceof EncodedJson ? null : takeEarlyResponse(method, requestUrl, text);
   if (early) return early;
   const headers: Record<string, string> = { Accept: "application/json" };
   const init: RequestInit = { method, headers, credentials: "include" };
   if (body !== undefined) {
     headers["Content-Type"] = "application/json";
-    init.body = body instanceof EncodedJson ? body.text : JSON.stringify(body);
+    init.body = body instanceof EncodedJson ? body.text : text!;
   }
   return fetch(requestUrl, init);
 }

@@ -16,7 +16,7 @@ afterEach(() => {
 
 describe("answers the entry document asked for", () => {
   it("serve the first GET of the same address only; later ones and other requests go to the network", async () => {
-    window.__TROVENA_EARLY__ = { [`${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
+    window.__TROVENA_EARLY__ = { [`GET ${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
     const service = recordFetch(() => Response.json({ from: "network" }));
     expect(await apiRequest("/user")).toStrictEqual({ from: "document" });
     expect(service.requests).toStrictEqual([]);
@@ -26,17 +26,30 @@ describe("answers the entry document asked for", () => {
   });
 
   it("are never taken by a write to the same address", async () => {
-    window.__TROVENA_EARLY__ = { [`${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
+    window.__TROVENA_EARLY__ = { [`GET ${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
     const service = recordFetch(() => Response.json({ from: "network" }));
     expect(await apiRequest("/user", { method: "PATCH", body: { name: "Ada" } })).toStrictEqual({ from: "network" });
     expect(service.requests.map((request) => request.method)).toStrictEqual(["PATCH"]);
     expect(await apiRequest("/user")).toStrictEqual({ from: "document" });
   });
 
+  it("serve a request with a body only when method, address and body are the same", async () => {
+    const recent = JSON.stringify({ query: { page: 1, per_page: 6 } });
+    window.__TROVENA_EARLY__ = { [`POST ${API}/databases/5/items/search ${recent}`]: Promise.resolve(Response.json({ from: "document" })) };
+    const service = recordFetch(() => Response.json({ from: "network" }));
+    const search = (query: object, db = 5) => apiRequest(`/databases/${db}/items/search`, { method: "POST", body: { query } });
+    expect(await search({ page: 1, per_page: 5 })).toStrictEqual({ from: "network" });
+    expect(await search({ page: 1, per_page: 6 }, 6)).toStrictEqual({ from: "network" });
+    expect(await apiRequest("/databases/5/items/search")).toStrictEqual({ from: "network" });
+    expect(await search({ page: 1, per_page: 6 })).toStrictEqual({ from: "document" });
+    expect(await search({ page: 1, per_page: 6 })).toStrictEqual({ from: "network" });
+    expect(service.requests).toHaveLength(4);
+  });
+
   it("fail as the request itself would", async () => {
     window.__TROVENA_EARLY__ = {
-      [`${API}/user`]: Promise.reject(new TypeError("Failed to fetch")),
-      [`${API}/databases`]: Promise.resolve(Response.json({ error: { code: "unauthorized" } }, { status: 401 })),
+      [`GET ${API}/user`]: Promise.reject(new TypeError("Failed to fetch")),
+      [`GET ${API}/databases`]: Promise.resolve(Response.json({ error: { code: "unauthorized" } }, { status: 401 })),
     };
     recordFetch();
     const offline = await apiRequest("/user").catch((error: unknown) => error);
@@ -48,7 +61,7 @@ describe("answers the entry document asked for", () => {
   });
 
   it("are left alone in the desktop app, whose requests go through the host", async () => {
-    window.__TROVENA_EARLY__ = { [`${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
+    window.__TROVENA_EARLY__ = { [`GET ${API}/user`]: Promise.resolve(Response.json({ from: "document" })) };
     installShellBridge(async (command) => {
       if (command === "get_backend_origin") return DEFAULT_BACKEND_ORIGIN;
       return { status: 200, status_text: "OK", url: `${API}/user`, response_url: "", response_type: "basic", headers: {}, body: '{"from":"host"}' };

@@ -1,21 +1,41 @@
-// Answers to the GET requests the entry document starts before the scripts have loaded (index.html),
-// keyed by URL. Each is handed out once, to the first request for the same URL; later ones go to the
-// network as usual.
+// Answers to the requests the entry document starts before the scripts have loaded (index.html),
+// keyed by method, URL and body. Each is handed out once, to the first request that matches; later
+// ones go to the network as usual. Those the first screen has not taken are dropped once it is
+// decided, so that a later visit to the same screen never gets an answer from the page's start.
 declare global {
   interface Window {
     __TROVENA_EARLY__?: Record<string, Promise<Response>>;
+    /** The database the entry document asked the dashboard's requests for, once it has decided; null for none. */
+    __TROVENA_EARLY_DASHBOARD__?: Promise<number | null>;
   }
+}
+
+/** The key of a request in the entry document's answers (index.html builds the same). */
+export function earlyRequestKey(method: string, url: string, body?: string): string {
+  return body === undefined ? `${method} ${url}` : `${method} ${url} ${body}`;
 }
 
 function earlyRequests(): Record<string, Promise<Response>> | null {
   return typeof window !== "undefined" && window.__TROVENA_EARLY__ ? window.__TROVENA_EARLY__ : null;
 }
 
-/** The entry document's answer for this URL, taken so that it serves one request only. */
-export function takeEarlyResponse(url: string): Promise<Response> | null {
+/** The entry document's answer for this request, taken so that it serves one request only. */
+export function takeEarlyResponse(method: string, url: string, body?: string): Promise<Response> | null {
   const early = earlyRequests();
-  if (early === null || !Object.hasOwn(early, url)) return null;
-  const answer = early[url]!;
-  delete early[url];
+  const key = earlyRequestKey(method, url, body);
+  if (early === null || !Object.hasOwn(early, key)) return null;
+  const answer = early[key]!;
+  delete early[key];
   return answer;
+}
+
+/** The database whose dashboard requests the entry document sent; null when it sent none. */
+export function earlyDashboard(): Promise<number | null> {
+  const decided = typeof window !== "undefined" ? window.__TROVENA_EARLY_DASHBOARD__ : undefined;
+  return decided ? decided.catch(() => null) : Promise.resolve(null);
+}
+
+/** Drops the answers no request has taken. */
+export function dropEarlyResponses(): void {
+  if (typeof window !== "undefined") delete window.__TROVENA_EARLY__;
 }

@@ -1,7 +1,12 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createElement } from "react";
 import type { RouteObject } from "react-router";
-import { resetOriginStoreForTests } from "@/api";
+import { render, screen } from "@testing-library/react";
+import { ApiError, ApiNetworkError, resetOriginStoreForTests } from "@/api";
+import { earlyRequestKey } from "@/api/early-requests";
+import { DEFAULT_BACKEND_ORIGIN } from "@/api/settings";
+import { DASHBOARD_REQUESTS } from "@/features/dashboard/dashboard-requests";
+import { dashboardQueries } from "@/features/dashboard/queries";
 import { recordFetch } from "@/test/fetch-recorder";
 import { firstAddress, firstScreenPath, preloadRouteModules, startFirstScreen } from "./first-screen";
 import { lazyPage } from "./lazy-page";
@@ -10,6 +15,10 @@ import { createQueryClient } from "./query-client";
 beforeEach(() => {
   resetOriginStoreForTests();
   localStorage.clear();
+});
+afterEach(() => {
+  delete window.__TROVENA_EARLY__;
+  delete window.__TROVENA_EARLY_DASHBOARD__;
 });
 
 function pages() {
@@ -63,6 +72,26 @@ describe("the first screen's modules", () => {
   });
 });
 
+describe("a page that draws with more than its module", () => {
+  it("is ready ahead only once that is there too, and renders without waiting for it when entered", async () => {
+    let release!: () => void;
+    const icons = new Promise<void>((resolve) => (release = resolve));
+    const Page = lazyPage(
+      async () => ({ Page: () => createElement("p", null, "The page") }),
+      (module) => module.Page,
+      () => icons,
+    );
+    let ready = false;
+    void Page.preload().then(() => (ready = true));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(ready).toBe(false);
+    render(createElement(Page));
+    await screen.findByText("The page");
+    release();
+    await vi.waitFor(() => expect(ready).toBe(true), { timeout: 20_000 });
+  });
+});
+
 describe("the first screen's requests", () => {
   it.each([
     ["a returning user", "7", ["/api/v1/user", "/api/v1/databases"]],
@@ -111,7 +140,7 @@ function heldService(user: "ada" | "signed out") {
     await vi.waitFor(() => expect(held[path]).toBeDefined(), { timeout: 20_000 });
     held[path]!();
   };
-  return { sent, answer };
+  return { sent, answer, requests: () => service.requests };
 }
 
 describe("the dashboard's requests on the first screen", () => {
@@ -176,5 +205,95 @@ describe("the address / settled before the router starts", () => {
     expect(firstAddress("/", queryClient)).toBeNull();
     queryClient.setQueryData(["currentUser"], null);
     expect(firstAddress("/", queryClient)).toBeNull();
+  });
+});
+
+const API = `${DEFAULT_BACKEND_ORIGIN}/api/v1`;
+const STATS = { total: 12, by_category: [], by_location: [], by_owner: [] };
+
+/**
+ * The entry document's answers as index.html leaves them: the session and the list, and the
+ * dashboard's six requests for database `db` with `answer` for each.
+ */
+function earlyAnswers(db: number, answer: (request: (typeof DASHBOARD_REQUESTS)[number]) => Promise<Response>) {
+  const early: Record<string, Promise<Response>> = {
+    [earlyRequestKey("GET", `${API}/user`)]: Promise.resolve(Response.json({ user: ADA })),
+    [earlyRequestKey("GET", `${API}/databases`)]: Promise.resolve(Response.json({ databases: DATABASES })),
+  };
+  for (const request of DASHBOARD_REQUESTS) early[earlyRequestKey(request.method, `${API}/databases/${db}${request.path}`, request.body)] = answer(request);
+  window.__TROVENA_EARLY__ = early;
+  window.__TROVENA_EARLY_DASHBOARD__ = Promise.resolve(db);
+}
+
+const dashboardAnswer = (request: (typeof DASHBOARD_REQUESTS)[number]) =>
+  Promise.resolve(
+    request.path === "/stats"
+      ? Response.json({ stats: STATS })
+      : Response.json({ items: [], page: 1, per_page: 6, total_count: 0, loans: [], tags: [] }),
+  );
+
+describe("the dashboard's answers the entry document asked for", () => {
+  it("are what the dashboard's queries would send", async () => {
+    localStorage.setItem("trovena.last-database.5", "3");
+    const service = heldService("ada");
+    const ready = startFirstScreen(createQueryClient(), [], "/");
+    await service.answer("/api/v1/user");
+    await service.answer("/api/v1/databases");
+    await ready;
+    const sent = service.requests().filter((request) => /\/databases\/\d/.test(request.url));
+    expect(sent.map(({ method, url, body }) => ({ method, url, body }))).toStrictEqual(
+      DASHBOARD_REQUESTS.map(({ method, path, body }) => ({ method, url: `${API}/databases/3${path}`, body })),
+    );
+  });
+
+  it("are taken for the database the first screen shows, and nothing is asked again", async () => {
+    localStorage.setItem("trovena.last-database.5", "3");
+    earlyAnswers(3, dashboardAnswer);
+    const service = recordFetch(() => Response.json({ from: "network" }));
+    const queryClient = createQueryClient();
+    await startFirstScreen(queryClient, [], "/");
+    expect(service.requests).toStrictEqual([]);
+    // The first render finds every answer in the cache.
+    for (const query of dashboardQueries(3)) expect(queryClient.getQueryState(query.queryKey)?.status).toBe("success");
+    expect(queryClient.getQueryData(dashboardQueries(3)[1].queryKey)).toStrictEqual(STATS);
+  });
+
+  it("are dropped when the first screen shows another database, and never land later", async () => {
+    // The entry document asked for 4's dashboard; by the time the list is known, the user's last
+    // database is 3 (opened in another tab meanwhile).
+    localStorage.setItem("trovena.last-database.5", "3");
+    earlyAnswers(4, dashboardAnswer);
+    const service = recordFetch(({ url }) =>
+      url.endsWith("/stats") ? Response.json({ stats: { ...STATS, total: 1 } }) : Response.json({ items: [], total_count: 0, loans: [], tags: [] }),
+    );
+    const queryClient = createQueryClient();
+    await startFirstScreen(queryClient, [], "/");
+    expect(service.requests.map((request) => `${request.method} ${new URL(request.url).pathname}`)).toStrictEqual(DASHBOARD_OF_3);
+    for (const query of dashboardQueries(4)) expect(queryClient.getQueryState(query.queryKey)).toBeUndefined();
+    // Opening database 4 later asks the service, not the page's start.
+    await queryClient.fetchQuery(dashboardQueries(4)[1]);
+    expect(service.requests.at(-1)?.url).toBe(`${API}/databases/4/stats`);
+    expect(queryClient.getQueryData(dashboardQueries(4)[1].queryKey)).toStrictEqual({ ...STATS, total: 1 });
+  });
+
+  it("show a failure as the request's own failure, and are not asked again", async () => {
+    localStorage.setItem("trovena.last-database.5", "3");
+    earlyAnswers(3, (request) =>
+      request.path === "/stats"
+        ? Promise.resolve(Response.json({ error: { code: "internal_error", description: "Broken." } }, { status: 500 }))
+        : request.path === "/tags"
+          ? Promise.reject(new TypeError("Failed to fetch"))
+          : dashboardAnswer(request),
+    );
+    const service = recordFetch();
+    const queryClient = createQueryClient();
+    await startFirstScreen(queryClient, [], "/");
+    expect(service.requests).toStrictEqual([]);
+    const [, stats, , , , tags] = dashboardQueries(3);
+    expect(queryClient.getQueryState(stats.queryKey)?.status).toBe("error");
+    expect(queryClient.getQueryState(stats.queryKey)?.error).toBeInstanceOf(ApiError);
+    expect((queryClient.getQueryState(stats.queryKey)?.error as ApiError).status).toBe(500);
+    expect(queryClient.getQueryState(tags.queryKey)?.status).toBe("error");
+    expect(queryClient.getQueryState(tags.queryKey)?.error).toBeInstanceOf(ApiNetworkError);
   });
 });

@@ -1,11 +1,12 @@
 // The first screen's requests and modules, started together as the entry runs instead of one after
 // the other as each screen mounts: the session check, the database list of a returning user, the
 // page modules of the route the address (or the remembered database) leads to, and, once the session
-// and the list are known, the dashboard's own requests.
+// and the list are known, the dashboard's own requests (sent by the entry document when it could).
 import { isValidElement } from "react";
 import { matchRoutes, type RouteObject } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
 import type { Database, User } from "@/api";
+import { dropEarlyResponses, earlyDashboard } from "@/api/early-requests";
 import { currentUserKey, fetchCurrentUser } from "@/auth/auth-provider";
 import { prefetchDashboard } from "@/features/dashboard/queries";
 import { databaseKeys, databasesQuery } from "@/features/databases/queries";
@@ -83,10 +84,14 @@ export function startFirstScreen(queryClient: QueryClient, routes: RouteObject[]
   const modules = preloadRouteModules(routes, firstScreenPath(pathname, remembered));
   if (databases === null) return Promise.all([user, modules]).then(() => {});
   // The dashboard's requests go out as soon as the session and the list allow it, while its modules
-  // are still loading, instead of after the shell has rendered.
-  const dashboard = Promise.all([user, databases]).then(([known, list]) => {
+  // are still loading, instead of after the shell has rendered. The entry document has usually sent
+  // them already: its answers are taken when they are for the same database, and dropped otherwise.
+  // The first render waits for the answers, so that the dashboard is drawn with its data.
+  const dashboard = Promise.all([user, databases]).then(async ([known, list]) => {
     const id = firstDashboard(pathname, known, list);
-    if (id !== null) prefetchDashboard(queryClient, id);
+    if ((await earlyDashboard()) !== id) dropEarlyResponses();
+    if (id !== null) await prefetchDashboard(queryClient, id);
+    dropEarlyResponses();
   });
   return Promise.all([dashboard, modules]).then(() => {});
 }

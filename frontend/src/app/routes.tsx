@@ -14,9 +14,11 @@ const DesktopPrintingPage = lazyPage(
   (m) => m.DesktopPrintingPage,
 );
 const DatabaseShell = lazyPage(() => import("@/features/database-shell/database-shell"), (m) => m.DatabaseShell);
+// Loaded ahead, it waits for its icon table too, so that the first screen draws the items at once.
 const DatabaseDashboardPage = lazyPage(
   () => import("@/features/dashboard/dashboard-page"),
   (m) => m.DatabaseDashboardPage,
+  (m) => m.dashboardPageReady(),
 );
 const ItemsPage = lazyPage(() => import("@/features/items/items-page"), (m) => m.ItemsPage);
 const ItemDetailsPage = lazyPage(() => import("@/features/item-details/item-details-page"), (m) => m.ItemDetailsPage);

@@ -1,6 +1,7 @@
 // The category icon table for the recent items' thumbnails. It is not needed to paint the dashboard,
 // only once the items have arrived, so it loads beside the dashboard's requests (started when this
-// module is evaluated) instead of with the first screen's scripts.
+// module is evaluated) instead of with the first screen's scripts. A returning user's first screen
+// asks for it ahead (index.html) and waits for it, so that the items are drawn with their icons at once.
 import { useEffect, useState } from "react";
 import { Package } from "lucide-react";
 
@@ -29,4 +30,9 @@ export function useCategoryIcons(): CategoryIconFn | null {
     };
   }, [icons]);
   return icons;
+}
+
+/** Resolves once the icon table has loaded, or failed to. */
+export function categoryIconsLoaded(): Promise<unknown> {
+  return loading;
 }

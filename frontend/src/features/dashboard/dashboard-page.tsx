@@ -2,12 +2,16 @@ import { useQueries } from "@tanstack/react-query";
 import { useDatabase, useOpenAddItem } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { BreakdownCard } from "./breakdown-card";
+import { categoryIconsLoaded } from "./category-icons";
 import { DashboardSummary } from "./dashboard-summary";
 import { OutOnLoanCard } from "./out-on-loan-card";
 import { dashboardQueries } from "./queries";
 import { RecentItemsSection } from "./recent-items";
 import { TagsInUseCard } from "./tags-in-use-card";
 import { WarrantyAlertCard } from "./warranty-alert-card";
+
+/** What the page draws with besides its module: the recent items' icon table. */
+export const dashboardPageReady = categoryIconsLoaded;
 
 export function DatabaseDashboardPage() {
   const database = useDatabase();

@@ -1,16 +1,14 @@
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
 import { itemsApi, loansApi, statsApi, tagsApi, type ItemSearchQuery } from "@/api";
+import { recentSearch, warrantySearch, type WarrantyCardStatus } from "./dashboard-requests";
+
+export { RECENT_COUNT, WARRANTY_COUNT, type WarrantyCardStatus } from "./dashboard-requests";
 
 export const statsKeys = { show: (db: number) => ["stats", db] as const };
 export const loanKeys = { active: (db: number) => ["loans", "active", db] as const };
 
-export type WarrantyCardStatus = "expiring_soon" | "recently_expired";
-
-export const RECENT_COUNT = 6;
-export const WARRANTY_COUNT = 5;
-
 export function recentItemsQuery(db: number) {
-  const query: Partial<ItemSearchQuery> = { sort: "created_at_desc", page: 1, per_page: RECENT_COUNT };
+  const query: Partial<ItemSearchQuery> = recentSearch;
   return queryOptions({ queryKey: ["items", "search", db, "dashboard-recent"] as const, queryFn: () => itemsApi.search(db, query) });
 }
 
@@ -23,11 +21,7 @@ export function activeLoansQuery(db: number) {
 }
 
 export function warrantyQuery(db: number, status: WarrantyCardStatus) {
-  const query: Partial<ItemSearchQuery> = {
-    page: 1,
-    per_page: WARRANTY_COUNT,
-    filters: [{ field: "warranty_status", operator: "equals", value: status }],
-  };
+  const query: Partial<ItemSearchQuery> = warrantySearch(status);
   return queryOptions({ queryKey: ["items", "search", db, "warranty", status] as const, queryFn: () => itemsApi.search(db, query) });
 }
 
@@ -47,13 +41,18 @@ export function dashboardQueries(db: number) {
   ] as const;
 }
 
-/** Starts the dashboard's requests ahead of its first render; each answer lands in the page's cache entry. */
-export function prefetchDashboard(queryClient: QueryClient, db: number): void {
+/**
+ * Starts the dashboard's requests ahead of its first render; each answer lands in the page's cache
+ * entry. Resolves once all six have answered or failed.
+ */
+export function prefetchDashboard(queryClient: QueryClient, db: number): Promise<void> {
   const [recent, stats, loans, expiring, expired, tags] = dashboardQueries(db);
-  void queryClient.prefetchQuery(recent);
-  void queryClient.prefetchQuery(stats);
-  void queryClient.prefetchQuery(loans);
-  void queryClient.prefetchQuery(expiring);
-  void queryClient.prefetchQuery(expired);
-  void queryClient.prefetchQuery(tags);
+  return Promise.all([
+    queryClient.prefetchQuery(recent),
+    queryClient.prefetchQuery(stats),
+    queryClient.prefetchQuery(loans),
+    queryClient.prefetchQuery(expiring),
+    queryClient.prefetchQuery(expired),
+    queryClient.prefetchQuery(tags),
+  ]).then(() => {});
 }
