@@ -83,7 +83,11 @@ void on_activate(GtkApplication*, gpointer data) {
 }
 
 // Only in the instance that runs: a launch that hands over never builds a web context.
-void on_startup(GtkApplication*, gpointer data) { register_app_scheme(*static_cast<App::Impl*>(data)); }
+void on_startup(GtkApplication*, gpointer data) {
+  auto& impl = *static_cast<App::Impl*>(data);
+  register_app_scheme(impl);
+  forward_theme_changes(impl);
+}
 
 }  // namespace
 

@@ -80,6 +80,8 @@ struct App::Impl {
   std::mutex states_lock;
   std::unordered_map<std::type_index, std::shared_ptr<void>> states;
 
+  bool theme_event_pending = false;  // a "shell:theme-changed" event is on its way to the pages
+
   std::atomic<int> exit_code{0};
   bool setup_failed = false;
   std::string executable;
@@ -94,6 +96,9 @@ std::string app_url(const App::Impl& impl, std::string_view path);
 // window.cpp
 std::expected<void, std::string> create_window(App::Impl& impl, const WindowConfig& config);
 void set_window_background(WindowState& state, Rgba colour);
+
+// theme_events.cpp: "shell:theme-changed" to the pages when the desktop's colour scheme may have changed.
+void forward_theme_changes(App::Impl& impl);
 
 // bridge.cpp
 std::string bridge_script(const App::Impl& impl);

@@ -4,12 +4,13 @@ import { installFakeShell, removeFakeShell } from "@/test/fake-shell";
 import { dataTransferHasFiles, guardFileDrops } from "./file-drops";
 import { routeExternalLinks } from "./external-links";
 import { disableTextAssistance } from "./text-assistance";
-import { setThemeMode } from "@/lib/theme";
+import { setThemeMode, type ThemeMode } from "@/lib/theme";
 import { syncWindowAppearance } from "./window-appearance";
 
 const stops: (() => void)[] = [];
 afterEach(() => {
   for (const stop of stops.splice(0)) stop();
+  vi.unstubAllGlobals();
   removeFakeShell();
   document.documentElement.className = "";
   document.body.innerHTML = "";
@@ -75,6 +76,32 @@ describe("syncWindowAppearance", () => {
     document.documentElement.classList.add("dark");
     await waitFor(() => expect(shell.calls.at(-1)).toStrictEqual({ command: "shell:window_set_theme", args: { theme: null } }));
     expect(shell.calls.filter((call) => call.command === "shell:window_set_theme").map((call) => call.args)).not.toContainEqual({ theme: "light" });
+  });
+
+  it.each<[ThemeMode, boolean]>([
+    ["system", true],
+    ["light", false],
+  ])("in %s mode, a theme change the host reports reads the desktop's scheme again: dark %s", async (mode, dark) => {
+    // WebKitGTK's query answers the new value but fires no change event of its own here.
+    let desktopDark = false;
+    vi.stubGlobal("matchMedia", (query: string) => ({ media: query, matches: desktopDark, addEventListener() {}, removeEventListener() {} }));
+    setThemeMode(mode);
+    const shell = desktop();
+    stops.push(syncWindowAppearance());
+    await waitFor(() => expect(shell.listenerCount("shell:theme-changed")).toBe(1));
+    expect(document.documentElement.classList.contains("dark")).toBe(false);
+    desktopDark = true;
+    shell.emit("shell:theme-changed", null);
+    expect(document.documentElement.classList.contains("dark")).toBe(dark);
+  });
+
+  it("stopped before the host took its listener, leaves none behind", async () => {
+    const shell = desktop();
+    const release = shell.holdListens();
+    syncWindowAppearance()();
+    release();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(shell.listenerCount("shell:theme-changed")).toBe(0);
   });
 
   it("ignores a window that refuses the colour, and still sets its theme", async () => {

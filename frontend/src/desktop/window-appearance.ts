@@ -1,6 +1,6 @@
 import { applyThemeMode, readThemeMode, subscribeThemeMode, type ThemeMode } from "@/lib/theme";
 import { isDesktopRuntime } from "./bridge";
-import { currentWindow } from "./shell-services";
+import { currentWindow, listenToHost } from "./shell-services";
 
 export type StopFunction = () => void;
 
@@ -55,9 +55,19 @@ export function syncWindowAppearance(): StopFunction {
     mode = next;
     schedule();
   });
+  // WebKitGTK updates the colour-scheme query when the desktop's theme changes but fires its change
+  // event only now and then, so the host says when to read it again.
+  let stopListening: StopFunction | null = null;
+  listenToHost("shell:theme-changed", () => {
+    if (readThemeMode() === "system") applyThemeMode("system");
+  }).then(
+    (stop) => (stopped ? stop() : (stopListening = stop)),
+    () => {},
+  );
 
   return () => {
     stopped = true;
+    stopListening?.();
     unsubscribe();
     root.removeAttribute(DESKTOP_RUNTIME_ATTRIBUTE);
     observer.disconnect();
