@@ -196,7 +196,8 @@ describe("the website signed in against the local service", () => {
     await search.fill("lighthouse");
     await search.press("Enter");
     await page.waitForURL(new RegExp(`${home}/items/\\d+$`));
-    expect(await search.inputValue()).toBe("");
+    // The address changes as the navigation starts; the field is cleared in the render after it.
+    await expect.poll(() => search.inputValue()).toBe("");
     await page.getByRole("navigation", { name: "Breadcrumb" }).getByRole("link", { name: "Items" }).waitFor();
 
     await page.keyboard.press("s");
