@@ -151,6 +151,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
         const launched = processStartEpochMs(child.pid);
         const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("the floor page posted nothing within 30 s")), 30000));
         const figures = await Promise.race([posted, timeout]);
+        if (trace) log(`  floor cold: ${(figures.cold - launched).toFixed(0)} ms from launch, ${(figures.cold - figures.coldOrigin).toFixed(0)} ms from navigation start (navigation started ${(figures.coldOrigin - launched).toFixed(0)} ms after launch); warm ${figures.warm.toFixed(0)} ms`);
         return { cold: figures.cold - launched, warm: figures.warm };
       } finally {
         const exited = new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
