@@ -94,8 +94,6 @@ std::string app_url(const App::Impl& impl, std::string_view path);
 // window.cpp
 std::expected<void, std::string> create_window(App::Impl& impl, const WindowConfig& config);
 void set_window_background(WindowState& state, Rgba colour);
-// GL compositing for the web views, except on a software rasterizer (rendering.cpp).
-void set_rendering_policy(WebKitSettings* settings);
 
 // bridge.cpp
 std::string bridge_script(const App::Impl& impl);
