@@ -115,7 +115,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
 
     // The host's request trace lines written since `from` (a length of its log), each with its time
     // from the page's navigation start.
-    const hostLog = join(home, "data", "io.trovena.desktop", "logs", "desktop.log");
+    const hostLog = join(home, "state", "io.trovena.desktop", "logs", "desktop.log");
     const logSize = () => (existsSync(hostLog) ? readFileSync(hostLog, "utf8").length : 0);
     const hostTrace = (from, origin) =>
       readFileSync(hostLog, "utf8")
@@ -133,7 +133,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
       try {
         const launched = processStartEpochMs(Number(await started.appPid()));
         const cold = await dashboardPainted(started);
-        if (trace) log(`  app cold: ${(cold.origin + cold.at - launched).toFixed(0)} ms from launch, ${cold.at.toFixed(0)} ms from navigation start\n${await timeline(started)}\n${hostTrace(logFrom, cold.origin)}`);
+        if (trace) log(`  app cold: ${(cold.origin + cold.at - launched).toFixed(0)} ms from launch, ${cold.at.toFixed(0)} ms from navigation start (navigation started ${(cold.origin - launched).toFixed(0)} ms after launch at ${launched.toFixed(0)})\n${await timeline(started)}\n${hostTrace(logFrom, cold.origin)}`);
         const warmFrom = logSize();
         await started.execute("window.__benchLeft = true; location.href = '/';");
         const warm = await dashboardPainted(started);
@@ -151,6 +151,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
         const launched = processStartEpochMs(child.pid);
         const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("the floor page posted nothing within 30 s")), 30000));
         const figures = await Promise.race([posted, timeout]);
+        if (trace) log(`  floor cold: ${(figures.cold - launched).toFixed(0)} ms from launch, ${(figures.cold - figures.coldOrigin).toFixed(0)} ms from navigation start (navigation started ${(figures.coldOrigin - launched).toFixed(0)} ms after launch); warm ${figures.warm.toFixed(0)} ms`);
         return { cold: figures.cold - launched, warm: figures.warm };
       } finally {
         const exited = new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));

@@ -9,7 +9,8 @@
  * rounds. `token` sends them with a bearer token (the desktop host's way) instead of cookies.
  * `collector` makes the page time itself: it paints, notes the moment (epoch ms, as the start-up
  * benchmark reads the app's), loads itself again, paints again, notes the reload's time from its
- * navigation start, and posts both to `collector` as { cold, warm }.
+ * navigation start, and posts both to `collector` as { cold, warm } (with `coldOrigin`, the first
+ * load's navigation start).
  */
 export function floorPage({ first, then, token, collector }) {
   const plan = { first, then, token: token ?? null, collector: collector ?? null };
@@ -33,9 +34,11 @@ export function floorPage({ first, then, token, collector }) {
     const cold = sessionStorage.getItem("floor-cold");
     if (cold === null) {
       sessionStorage.setItem("floor-cold", String(performance.timeOrigin + at));
+      sessionStorage.setItem("floor-cold-origin", String(performance.timeOrigin));
       location.assign(location.href);
     } else {
-      fetch(plan.collector, { method: "POST", body: JSON.stringify({ cold: Number(cold), warm: at }) });
+      const origin = Number(sessionStorage.getItem("floor-cold-origin"));
+      fetch(plan.collector, { method: "POST", body: JSON.stringify({ cold: Number(cold), coldOrigin: origin, warm: at }) });
     }
   });
 })();
