@@ -78,8 +78,10 @@ void register_app_scheme(App::Impl& impl) {
   impl.web_context = webkit_web_context_new_with_website_data_manager(manager);
   G_GNUC_END_IGNORE_DEPRECATIONS
   g_object_unref(manager);
-  // One document viewer: no page cache, small memory caches.
-  webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The browser model keeps the resources of a page that went in memory: with the document viewer's
+  // none, each module a page preloads was asked for twice (the preload had gone by the time its
+  // import came), and a reload asked for every asset again. Windows keep no page cache (window.cpp).
+  webkit_web_context_set_cache_model(impl.web_context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   webkit_web_context_register_uri_scheme(impl.web_context, impl.scheme.c_str(), on_scheme_request, &impl,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl.web_context);

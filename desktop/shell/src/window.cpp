@@ -149,6 +149,8 @@ std::expected<void, std::string> create_window(App::Impl& impl, const WindowConf
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // A page left stays in no cache: one app page at a time.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   // A developer's aid: the page's console on standard output.
   if (const char* debug = g_getenv("SHELL_CONSOLE_TO_STDOUT"); debug && *debug == '1')
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
