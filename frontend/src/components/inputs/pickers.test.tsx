@@ -332,3 +332,52 @@ it("links a tag chip only without a remove button", () => {
   );
   expect(screen.queryByRole("link")).toBeNull();
 });
+
+describe("the focus after a choice", () => {
+  const pickers = [
+    ["EntityPicker", () => <Picker initial={null} />, "Location", "a{ArrowDown}{Enter}"],
+    ["SuggestInput", () => <Suggest options={["Alpha", "Beta"]} />, "Publisher", "be{ArrowDown}{Enter}"],
+    ["TagInput", () => <Tags />, "Tags", "Garage{Enter}"],
+  ] as const;
+
+  /** Holds the frames the picker asks for, so a test decides what happens before they run. */
+  function heldFrames() {
+    const frames: FrameRequestCallback[] = [];
+    const spy = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    return {
+      run: () => act(() => frames.splice(0).forEach((frame) => frame(0))),
+      restore: () => spy.mockRestore(),
+    };
+  }
+
+  it.each(pickers)("%s: a field the user moved on to before the next frame keeps the focus", async (_name, Render, label, keys) => {
+    const user = userEvent.setup();
+    const frames = heldFrames();
+    render(
+      <>
+        <Render />
+        <input aria-label="Next field" />
+      </>,
+    );
+    await user.click(screen.getByRole("combobox", { name: label }));
+    await user.keyboard(keys);
+    const next = screen.getByRole("textbox", { name: "Next field" });
+    await user.click(next);
+    frames.run();
+    frames.restore();
+    expect(next).toHaveFocus();
+  });
+
+  it.each(pickers)("%s: a focus left nowhere comes back to the field", async (_name, Render, label, keys) => {
+    const user = userEvent.setup();
+    const frames = heldFrames();
+    render(<Render />);
+    const field = screen.getByRole("combobox", { name: label });
+    await user.click(field);
+    await user.keyboard(keys);
+    field.blur();
+    frames.run();
+    frames.restore();
+    expect(field).toHaveFocus();
+  });
+});

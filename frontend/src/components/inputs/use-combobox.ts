@@ -105,8 +105,16 @@ export function useCombobox({ count, resetKey, onDismiss }: ComboboxOptions): Co
     else dismissRef.current?.();
   };
 
+  // A chosen option's row is gone by the next frame, which leaves the focus nowhere: bring it back
+  // to the field then, but never take it from wherever the user has moved on to in between.
   const focusFieldSoon = useCallback(() => {
-    requestAnimationFrame(() => inputRef.current?.focus());
+    requestAnimationFrame(() => {
+      const field = inputRef.current;
+      if (!field) return;
+      const current = document.activeElement;
+      const nowhere = current === null || current === document.body;
+      if (nowhere || rootRef.current?.contains(current)) field.focus();
+    });
   }, []);
 
   return {
