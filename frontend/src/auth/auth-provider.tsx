@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useMemo, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useMemo, useRef, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ApiError, authApi, type User } from "@/api";
 
@@ -40,14 +40,22 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     return user;
   }, [queryClient]);
 
-  const signOut = useCallback(async () => {
-    try {
-      await authApi.logout();
-    } catch {
-      // Signed out locally all the same.
-    }
-    queryClient.setQueryData(currentUserKey, null);
-    queryClient.removeQueries({ predicate: (entry) => entry.queryKey[0] !== "currentUser" });
+  // One sign-out at a time: a second press while the first is on its way joins it instead of
+  // sending the service a second logout.
+  const signingOut = useRef<Promise<void> | null>(null);
+  const signOut = useCallback(() => {
+    signingOut.current ??= (async () => {
+      try {
+        await authApi.logout();
+      } catch {
+        // Signed out locally all the same.
+      }
+      queryClient.setQueryData(currentUserKey, null);
+      queryClient.removeQueries({ predicate: (entry) => entry.queryKey[0] !== "currentUser" });
+    })().finally(() => {
+      signingOut.current = null;
+    });
+    return signingOut.current;
   }, [queryClient]);
 
   // A failed reload drops the user it had: the session is no longer known to be good.

@@ -9,6 +9,7 @@ import { installFakeShell, removeFakeShell } from "@/test/fake-shell";
 import { renderRoutes } from "@/test/render-app";
 import { AuthGate, sessionDiagnostics } from "./auth-gate";
 import { useAuth } from "./auth-provider";
+import { DatabaseFrame } from "@/features/databases/database-frame";
 
 const URL_USER = "https://api.example.test/api/v1/user";
 const facts = (status: number, statusText: string, responseUrl?: string) => ({
@@ -137,5 +138,34 @@ describe("useAuth", () => {
     await signOut();
     await waitFor(() => expect(queryClient.getQueryData(["currentUser"])).toBeNull());
     expect(queryClient.getQueryCache().getAll().map((query) => query.queryKey)).toStrictEqual([["currentUser"]]);
+  });
+
+  it("sends one logout for a double click on Sign out, and another for a press after it settled", async () => {
+    const queryClient = createQueryClient();
+    let answer: () => void = () => {};
+    const { requests } = recordFetch(
+      () =>
+        new Promise<Response>((resolve) => {
+          answer = () => resolve(new Response(null, { status: 204 }));
+        }),
+    );
+    queryClient.setQueryData(["currentUser"], { id: 1, email: "ada@example.test" });
+    const { AuthProvider } = await import("./auth-provider");
+    render(
+      <QueryClientProvider client={queryClient}>
+        <AuthProvider>
+          <DatabaseFrame>
+            <p>Databases</p>
+          </DatabaseFrame>
+        </AuthProvider>
+      </QueryClientProvider>,
+    );
+    const user = userEvent.setup();
+    await user.dblClick(screen.getByRole("button", { name: "Sign out" }));
+    expect(requests.map((request) => request.method)).toStrictEqual(["DELETE"]);
+    answer();
+    await waitFor(() => expect(queryClient.getQueryData(["currentUser"])).toBeNull());
+    await user.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(requests).toHaveLength(2);
   });
 });
