@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
@@ -62,6 +63,9 @@ export default defineConfig(({ mode, command }) => {
       include: ["src/**/*.test.{ts,tsx}"],
       setupFiles: ["src/test/setup.ts"],
       restoreMocks: true,
+      // Vitest's default, one worker fewer than the cores, runs one file at a time on two cores and
+      // leaves the other idle: the run took twice as long there.
+      maxWorkers: availableParallelism(),
     },
   };
 });
