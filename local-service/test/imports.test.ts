@@ -7,6 +7,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import ts from "typescript";
+import { importCircles as circles } from "../../test-support/import-circles.mjs";
 
 const SRC = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../src");
 
@@ -25,25 +26,6 @@ function importGraph(): Map<string, string[]> {
     graph.set(file, imports);
   }
   return graph;
-}
-
-/** The circles of the graph: each a path that comes back to where it started. */
-function circles(graph: Map<string, string[]>): string[][] {
-  const found: string[][] = [];
-  const state = new Map<string, "open" | "done">();
-  const trail: string[] = [];
-  const visit = (file: string) => {
-    state.set(file, "open");
-    trail.push(file);
-    for (const next of graph.get(file) ?? []) {
-      if (state.get(next) === "open") found.push([...trail.slice(trail.indexOf(next)), next]);
-      else if (!state.has(next)) visit(next);
-    }
-    trail.pop();
-    state.set(file, "done");
-  };
-  for (const file of [...graph.keys()].sort()) if (!state.has(file)) visit(file);
-  return found;
 }
 
 test("the service's modules import each other in one direction only", () => {
