@@ -428,9 +428,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
 }  // namespace
 
 std::string bridge_script(const App::Impl& impl) {
-  return replace_all(replace_all(replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global),
-                                 "@KEY@", impl.bridge_key),
-                     "@HANDLER@", MESSAGE_HANDLER);
+  // The key is never written into this script: windows a page opens share it.
+  return replace_all(replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global), "@HANDLER@",
+                     MESSAGE_HANDLER);
 }
 
 // A sequence of slices that a page left unfinished goes with the page.

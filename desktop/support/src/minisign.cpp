@@ -139,11 +139,6 @@ std::expected<void, std::string> check_global_signature(const PublicKey& key, co
 
 }  // namespace
 
-std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature) {
-  if (auto signer = check_signer(key, signature); !signer) return signer;
-  return check_global_signature(key, signature);
-}
-
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& signature,
                                         std::span<const std::uint8_t> message) {
   if (auto signer = check_signer(key, signature); !signer) return signer;

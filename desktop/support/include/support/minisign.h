@@ -47,10 +47,6 @@ std::expected<Signature, std::string> parse_signature(std::string_view text);
 std::expected<void, std::string> verify(const PublicKey& key, const Signature& signature,
                                         std::span<const std::uint8_t> message);
 
-// Checks only that `signature` was made with `key` and that its trusted comment is the one signed
-// with it (the global signature), without the file: what the trusted comment says can be relied on.
-std::expected<void, std::string> verify_trusted_comment(const PublicKey& key, const Signature& signature);
-
 // The key id as minisign prints it: the 8 bytes read as a little-endian number, in upper-case hex
 // without leading zeros.
 std::string key_id_hex(const KeyId& key_id);
