@@ -61,6 +61,33 @@ describe("page layout", () => {
     await page.getByRole("region", { name: "Bulk actions" }).getByRole("button", { name: "Clear" }).click();
   });
 
+  it.each(["light", "dark"] as const)("keeps a ticked box filled under the pointer in the %s palette", async (scheme) => {
+    const palette = await signedIn(site, "ada@example.test", { width: 1280, height: 860 }, scheme);
+    try {
+      const { page } = palette;
+      await openItems(page, home);
+      await page.getByRole("checkbox", { name: "Select all visible items" }).click();
+      // The header's box is the kit's, the rows' the light one drawn per row.
+      const header = page.getByRole("checkbox", { name: "Deselect all visible items" });
+      const row = page.locator("[data-item-row-id]").first().getByRole("checkbox");
+      await expect.poll(() => row.isChecked()).toBe(true);
+      const settledBackground = (box: Locator) =>
+        box.evaluate(async (element) => {
+          await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          await Promise.all(element.getAnimations().map((animation) => animation.finished));
+          return getComputedStyle(element).backgroundColor;
+        });
+      for (const ticked of [header, row]) {
+        await page.mouse.move(1, 1);
+        const resting = await settledBackground(ticked);
+        await ticked.hover();
+        expect(await settledBackground(ticked)).toBe(resting);
+      }
+    } finally {
+      await palette.context.close();
+    }
+  });
+
   it("keeps a filter chip's icon at its size beside a long value", async () => {
     const { page } = session;
     await page.setViewportSize({ width: 960, height: 640 });

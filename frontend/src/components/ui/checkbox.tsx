@@ -16,7 +16,8 @@ export function Checkbox({ className, ...props }: CheckboxProps) {
       data-slot="checkbox"
       className={cn(
         "peer group/checkbox inline-flex size-[18px] shrink-0 items-center justify-center rounded-sm border border-input bg-card outline-none transition-colors dark:bg-input/30",
-        "hover:border-primary hover:bg-primary/5 dark:hover:bg-primary/10",
+        // The hover tint is an empty box's: in dark it would order after the ticked fill and hide the tick.
+        "hover:border-primary not-data-checked:not-data-indeterminate:hover:bg-primary/5 dark:not-data-checked:not-data-indeterminate:hover:bg-primary/10",
         "focus-visible:border-ring/70 focus-visible:ring-1 focus-visible:ring-ring/25",
         "data-checked:border-primary data-checked:bg-primary data-checked:text-primary-foreground",
         "data-indeterminate:border-primary data-indeterminate:bg-primary data-indeterminate:text-primary-foreground",

@@ -5,7 +5,8 @@ import { cn } from "@/lib/utils";
 // hooks, hidden input and indicator cost more per row than the rest of the row.
 const BOX = cn(
   "peer m-0 inline-flex size-[18px] shrink-0 appearance-none rounded-sm border border-input bg-card outline-none transition-colors dark:bg-input/30",
-  "hover:border-primary hover:bg-primary/5 dark:hover:bg-primary/10",
+  // The hover tint is an empty box's: in dark it would order after the ticked fill and hide the tick.
+  "hover:border-primary not-data-checked:not-data-indeterminate:hover:bg-primary/5 dark:not-data-checked:not-data-indeterminate:hover:bg-primary/10",
   "focus-visible:border-ring/70 focus-visible:ring-1 focus-visible:ring-ring/25",
   // The states as data attributes, like the primitive's: they order after hover, so a hovered box stays filled.
   "data-checked:border-primary data-checked:bg-primary data-indeterminate:border-primary data-indeterminate:bg-primary",
