@@ -110,6 +110,12 @@ describe("long unbroken text wraps inside its container", () => {
       const close = (await page.getByRole("dialog").getByRole("button", { name: "Close" }).last().boundingBox())!;
       const dialog = (await page.locator("[data-slot=dialog-content]").boundingBox())!;
       expect(close.x + close.width).toBeLessThanOrEqual(dialog.x + dialog.width);
+      // The footer's buttons stay in one line at its top, the failure starting beside them.
+      const footerClose = (await page.locator("[data-slot=dialog-footer]").getByRole("button", { name: "Close" }).boundingBox())!;
+      const check = (await page.getByRole("button", { name: "Check for updates" }).boundingBox())!;
+      const status = (await page.locator(inner).boundingBox())!;
+      expect(Math.abs(check.y - footerClose.y)).toBeLessThan(1);
+      expect(status.y).toBeLessThan(check.y + check.height / 2);
     }
     await page.context().close();
   });

@@ -31,8 +31,9 @@ export function UpdateCheckEntry({ open }: { open: boolean }) {
 
   return (
     // Narrow: button and status line stacked, stretched. From sm: one row, the button at the end and
-    // the status line filling the rest, a long failure wrapping within it.
-    <div data-slot="update-check" className="flex min-w-0 flex-1 flex-col items-stretch gap-2 sm:flex-row-reverse sm:items-center">
+    // the status line filling the rest, a long failure wrapping within it; the button stays at the
+    // top, in line with the footer's Close, and the text starts level with its label.
+    <div data-slot="update-check" className="flex min-w-0 flex-1 flex-col items-stretch gap-2 sm:flex-row-reverse sm:items-start">
       <Button variant="secondary" loading={checking} onClick={() => void check()}>
         {checking ? null : <RefreshCw aria-hidden="true" data-icon="inline-start" />}
         Check for updates
@@ -40,7 +41,7 @@ export function UpdateCheckEntry({ open }: { open: boolean }) {
       <p
         role="status"
         aria-live="polite"
-        className={cn("min-w-0 text-sm wrap-anywhere sm:flex-1", status?.tone === "error" ? "text-destructive" : "text-muted-foreground")}
+        className={cn("min-w-0 text-sm wrap-anywhere sm:flex-1 sm:py-1.5", status?.tone === "error" ? "text-destructive" : "text-muted-foreground")}
       >
         {status?.text ?? ""}
       </p>
