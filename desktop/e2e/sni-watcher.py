@@ -3,10 +3,9 @@
 # a desktop panel. Prints one JSON line per event on standard output ({"ready": true}, then
 # {"registered": {"sender", "service"}}); answers "props <sender> <path>" on standard input with the
 # item's org.kde.StatusNotifierItem properties ({"props": {...}} or {"error": "..."}).
-import json
-import sys
-
 from gi.repository import Gio, GLib
+
+from bus_stub import say, serve
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -28,10 +27,6 @@ XML = """
 items = []
 
 
-def say(value):
-    print(json.dumps(value), flush=True)
-
-
 def on_method(connection, sender, path, interface, name, parameters, invocation):
     if name == "RegisterStatusNotifierItem":
         (service,) = parameters.unpack()
@@ -49,11 +44,7 @@ def on_get_property(connection, sender, path, interface, name):
     return GLib.Variant("i", 0)
 
 
-def on_command(channel, condition, connection):
-    line = channel.readline()
-    if not line:
-        loop.quit()
-        return False
+def on_command(connection, line):
     parts = line.split()
     if len(parts) == 3 and parts[0] == "props":
         try:
@@ -63,14 +54,6 @@ def on_command(channel, condition, connection):
             say({"props": reply.unpack()[0]})
         except GLib.Error as error:
             say({"error": error.message})
-    return True
 
 
-connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-info = Gio.DBusNodeInfo.new_for_xml(XML).interfaces[0]
-connection.register_object(PATH, info, on_method, on_get_property, None)
-loop = GLib.MainLoop()
-Gio.bus_own_name_on_connection(connection, WATCHER, Gio.BusNameOwnerFlags.NONE,
-                               lambda *_: say({"ready": True}), lambda *_: loop.quit())
-GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_command, connection)
-loop.run()
+serve(WATCHER, PATH, XML, on_method, on_get_property, on_command)
