@@ -25,6 +25,13 @@ function renderItem(item: Item, answer: (request: RecordedRequest) => Response |
   return { ...renderRoutes(shellRoutes(<ItemDetailsPage />), `/databases/4/items/${item.id}`), ...recorded };
 }
 
+/** The editor drawer of that name once it has opened: its form is filled on the commit that opens it. */
+async function openedEditor(name: string) {
+  const drawer = await screen.findByRole("dialog", { name });
+  await waitFor(() => expect(drawer).toHaveAttribute("data-state", "open"));
+  return drawer;
+}
+
 const warrantyItem = testItem({
   category: { ...bookCategory, warranty_applicable: true },
   warranties: [
@@ -44,7 +51,7 @@ describe("the warranties editor", () => {
       return null;
     });
     await userEvent.click(await screen.findByRole("button", { name: "Edit warranties" }));
-    const drawer = await screen.findByRole("dialog", { name: "Edit warranties" });
+    const drawer = await openedEditor("Edit warranties");
     expect(within(drawer).getByText("2 warranties.")).toBeInTheDocument();
     await userEvent.click(within(drawer).getAllByRole("button", { name: "Remove warranty" })[1]!);
     expect(within(drawer).getByText("1 warranty.")).toBeInTheDocument();
@@ -79,7 +86,7 @@ describe("the details editor", () => {
     });
     renderRoutes(shellRoutes(<ItemDetailsPage />), `/databases/4/items/${item.id}`);
     await userEvent.click(await screen.findByRole("button", { name: "Edit details" }));
-    const drawer = await screen.findByRole("dialog", { name: "Edit details" });
+    const drawer = await openedEditor("Edit details");
     const tags = within(drawer).getByRole("combobox", { name: "Tags" });
     expect(tags).toHaveAttribute("placeholder", "Search or add tags");
     release();
@@ -101,7 +108,7 @@ describe("the tracking editor", () => {
 
     await screen.findByRole("heading", { level: 1 });
     await userEvent.keyboard("t");
-    const tracking = await screen.findByRole("dialog", { name: "Edit tracking" });
+    const tracking = await openedEditor("Edit tracking");
     await userEvent.click(within(tracking).getByRole("button", { name: "Save changes" }));
     await userEvent.click(within(tracking).getByRole("button", { name: "Close" }));
     await waitFor(() => expect(screen.queryByRole("dialog", { name: "Edit tracking" })).toBeNull());
