@@ -69,7 +69,7 @@ describe("database settings on the website", () => {
     await drawer().waitFor({ state: "detached" });
     await page.getByRole("banner").getByText("Bench and bits").first().waitFor();
     expect(await page.title()).toBe("General · Bench and bits · Trovena");
-    expect(await page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");
+    await expect.poll(() => page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");
     await page.reload();
     await page.getByRole("heading", { name: "General Settings" }).waitFor();
     expect(await page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");

@@ -50,6 +50,7 @@ const PAGES: TypedPage[] = [
 
 describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [typeValue, typeLabel], loses, defaults }) => {
   const listPath = () => `/api/v1/databases/${databaseId()}/${path}`;
+  // A row's type and count, read by polling after a write: the list is fetched again after the flash.
   const meta = (name: string) => row(name).locator("span.truncate").nth(1);
 
   it("creates without a type, sets one and clears it again, and saves nothing unchanged", async () => {
@@ -62,7 +63,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await page.getByRole("button", { name: `Create ${noun}` }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan" } });
     await seeFlash(page, `Created ${noun}`, "Morgan");
-    expect(await meta("Morgan").textContent()).toBe("No type - 0 items");
+    await expect.poll(() => meta("Morgan").textContent()).toBe("No type - 0 items");
 
     await row("Morgan").click();
     await drawer().getByText('Editing "Morgan".').waitFor();
@@ -73,7 +74,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await page.getByRole("button", { name: "Save changes" }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan Lee", type: typeValue } });
     await seeFlash(page, `Saved ${noun}`, "Morgan Lee");
-    expect(await meta("Morgan Lee").textContent()).toBe(`${typeLabel} - 0 items`);
+    await expect.poll(() => meta("Morgan Lee").textContent()).toBe(`${typeLabel} - 0 items`);
 
     await row("Morgan Lee").click();
     expect(await page.locator(`#edit-${noun}-type`).inputValue()).toBe(typeValue);
@@ -82,7 +83,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await page.getByRole("button", { name: "Save changes" }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Morgan Lee", type: null } });
     await seeFlash(page, `Saved ${noun}`, "Morgan Lee");
-    expect(await meta("Morgan Lee").textContent()).toBe("No type - 0 items");
+    await expect.poll(() => meta("Morgan Lee").textContent()).toBe("No type - 0 items");
 
     // Only blanks around the name and the same type: no request.
     const writes: string[] = [];
@@ -111,7 +112,7 @@ describe.each(PAGES)("the $path page", ({ path, title, noun, seeded, type: [type
     await page.getByRole("button", { name: `Create ${noun}` }).click();
     expect((await write).postDataJSON()).toEqual({ properties: { name: "Jo", type: typeValue } });
     await seeFlash(page, `Created ${noun}`, "Jo");
-    expect(await meta("Jo").textContent()).toBe(`${typeLabel} - 0 items`);
+    await expect.poll(() => meta("Jo").textContent()).toBe(`${typeLabel} - 0 items`);
   });
 
   it("shows the network error's own message when a save or a delete cannot reach the service", async () => {
