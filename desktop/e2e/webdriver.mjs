@@ -122,7 +122,9 @@ export class Session {
     let created;
     try {
       created = await request(base, "POST", "/session", {
-        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args } } },
+        // A script of the tests may move megabytes through the bridge: the driver's 30 s default
+        // for a script is too short for a sanitizer build on a busy machine.
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: app, args }, timeouts: { script: 2 * WAIT_MS } } },
       });
     } catch (error) {
       // Without a session nobody stops the driver, and its process would keep the test alive.

@@ -93,6 +93,26 @@ describe("the items page", () => {
     searches.stop();
   }, SLOW);
 
+  it("keeps every key typed into the field picker before its search field has the focus", async () => {
+    const { page } = session;
+    await openItems(page, home);
+    await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
+    await page.keyboard.press("f");
+    await page.getByRole("dialog", { name: "Item filters" }).waitFor();
+    await page.keyboard.press("n");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Field");
+    // Five keys in one task: the search field can only take the focus after them.
+    await page.evaluate(() => {
+      for (const key of "locat") {
+        const target = document.activeElement ?? document.body;
+        target.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+      }
+    });
+    await expect.poll(() => page.getByPlaceholder("Search fields…").inputValue()).toBe("locat");
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Search fields");
+    await page.keyboard.press("Escape");
+  }, SLOW);
+
   it("filters on a category's property", async () => {
     const { page } = session;
     await openItems(page, home);

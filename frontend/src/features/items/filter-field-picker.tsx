@@ -1,4 +1,4 @@
-import { memo, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useEffect, useId, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from "react";
 import { Check, ChevronDown, Search } from "lucide-react";
 import type { FilterCondition, SearchContextCategory } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
@@ -26,26 +26,55 @@ function isSearchCharacter(event: KeyboardEvent): boolean {
   return Array.from(event.key).length === 1 && event.key !== " ";
 }
 
+/** A printable character without a modifier: what a user types into the search. */
+function isTypedCharacter(event: KeyboardEvent): boolean {
+  return isSearchCharacter(event) && !event.metaKey && !event.ctrlKey && !event.altKey;
+}
+
+/** How the picker adds what was typed before the search field had the focus. */
+interface TypedAhead {
+  append: (text: string) => void;
+}
+
 /** The button that names a filter's field and opens the searchable list of fields. */
 export function FilterFieldPicker({ filter, catalogue, categories, onChange }: FilterFieldPickerProps) {
   const [open, setOpen] = useState(false);
   const [initialSearch, setInitialSearch] = useState("");
   const buttonRef = useRef<HTMLButtonElement>(null);
+  const searchField = useRef<TypedAhead>(null);
   const current = optionForFilter(filter, catalogue);
 
+  // Keys typed after the one that opened the list reach the button or the popup until the search
+  // field takes the focus a frame later: they belong in the search, not lost.
+  const typeAhead = (event: KeyboardEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    if (searchField.current) searchField.current.append(event.key);
+    else setInitialSearch((text) => text + event.key);
+  };
+
+  // Open from the first key on, before the render that shows it: the next keys of the same burst
+  // see it.
+  const opened = useRef(false);
   const openWith = (text: string) => {
+    opened.current = true;
     setInitialSearch(text);
     setOpen(true);
+  };
+  const close = () => {
+    opened.current = false;
+    setOpen(false);
   };
 
   const choose = (option: FieldOption) => {
     onChange(newFilterForOption(option));
-    setOpen(false);
+    close();
     requestAnimationFrame(() => buttonRef.current?.focus());
   };
 
   const onButtonKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
-    if (open || event.metaKey || event.ctrlKey || event.altKey) return;
+    if (opened.current && isTypedCharacter(event)) return typeAhead(event);
+    if (opened.current || event.metaKey || event.ctrlKey || event.altKey) return;
     if (event.key === "ArrowDown" || event.key === "ArrowUp") {
       event.preventDefault();
       event.stopPropagation();
@@ -65,7 +94,7 @@ export function FilterFieldPicker({ filter, catalogue, categories, onChange }: F
       open={open}
       onOpenChange={(next) => {
         if (next) openWith("");
-        else setOpen(false);
+        else close();
       }}
     >
       <DropdownMenuTrigger
@@ -84,9 +113,16 @@ export function FilterFieldPicker({ filter, catalogue, categories, onChange }: F
         <span className="min-w-0 flex-1 truncate text-left">{buttonText}</span>
         <ChevronDown aria-hidden="true" className="text-muted-foreground" />
       </DropdownMenuTrigger>
-      <DropdownMenuContent align="start" className="w-72 max-h-none overflow-visible p-0">
+      <DropdownMenuContent
+        align="start"
+        className="w-72 max-h-none overflow-visible p-0"
+        onKeyDownCapture={(event: KeyboardEvent) => {
+          if (!(event.target instanceof HTMLInputElement) && isTypedCharacter(event)) typeAhead(event);
+        }}
+      >
         {open ? (
           <FieldSearch
+            typedAhead={searchField}
             initialSearch={initialSearch}
             currentValue={current?.value}
             catalogue={catalogue}
@@ -100,6 +136,7 @@ export function FilterFieldPicker({ filter, catalogue, categories, onChange }: F
 }
 
 interface FieldSearchProps {
+  typedAhead: Ref<TypedAhead>;
   initialSearch: string;
   currentValue: string | undefined;
   catalogue: readonly FieldOption[];
@@ -108,9 +145,16 @@ interface FieldSearchProps {
 }
 
 /** The search field and the grouped list; typing re-renders only these, not the menu around them. */
-function FieldSearch({ initialSearch, currentValue, catalogue, categories, onChoose }: FieldSearchProps) {
+function FieldSearch({ typedAhead, initialSearch, currentValue, catalogue, categories, onChoose }: FieldSearchProps) {
   const [search, setSearch] = useState(initialSearch);
   const searchRef = useRef<HTMLInputElement>(null);
+  useImperativeHandle(typedAhead, () => ({
+    append: (text) => {
+      setSearch((before) => before + text);
+      setActive(0);
+      searchRef.current?.focus();
+    },
+  }));
   const listRef = useRef<HTMLDivElement>(null);
   const listId = useId();
   const groups = useMemo(() => groupFieldOptions(catalogue, categories, search), [catalogue, categories, search]);
