@@ -8,7 +8,7 @@ const BOX = cn(
   // The hover tint is an empty box's: in dark it would order after the ticked fill and hide the tick.
   "hover:border-primary not-data-checked:not-data-indeterminate:hover:bg-primary/5 dark:not-data-checked:not-data-indeterminate:hover:bg-primary/10",
   "focus-visible:border-ring/70 focus-visible:ring-1 focus-visible:ring-ring/25",
-  // The states as data attributes, like the primitive's: they order after hover, so a hovered box stays filled.
+  // The states as data attributes, like the primitive's, so the hover tint can leave a ticked box alone.
   "data-checked:border-primary data-checked:bg-primary data-indeterminate:border-primary data-indeterminate:bg-primary",
   "data-disabled:cursor-not-allowed data-disabled:opacity-50",
 );
