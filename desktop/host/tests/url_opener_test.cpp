@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -82,14 +83,17 @@ class OpenUrl : public testing::Test {
   static void TearDownTestSuite() { delete root; }
 
   // A stub that writes its arguments to calls/<name>, then exits with the status in exit/<name> (0
-  // when there is none), or with "stay" there keeps running (its pid in calls/<name>.pid).
+  // when there is none), or with "stay" there keeps running (its pid in calls/<name>.pid). It reads
+  // its status before it records the call: a case ends once it sees the call, and the next case's
+  // statuses must not reach a stub that is still on its way out.
   static void install(const std::string& name) {
     const auto path = root->path() / "bin" / name;
     const std::string calls = (root->path() / "calls").string();
     const std::string control = (root->path() / "exit" / name).string();
-    std::ofstream(path) << "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$@\" > \"" << calls << "/" << name
+    std::ofstream(path) << "#!/bin/sh\nPATH=/usr/bin:/bin\ncode=$(cat \"" << control
+                        << "\" 2>/dev/null || echo 0)\nprintf '%s\\n' \"$@\" > \"" << calls << "/" << name
                         << ".tmp\"\nmv \"" << calls << "/" << name << ".tmp\" \"" << calls << "/" << name
-                        << "\"\ncode=$(cat \"" << control << "\" 2>/dev/null || echo 0)\n"
+                        << "\"\n"
                         << "if [ \"$code\" = stay ]; then echo $$ > \"" << calls << "/" << name
                         << ".pid\"; exec sleep 600; fi\nexit \"$code\"\n";
     ::chmod(path.c_str(), 0755);
@@ -274,8 +278,11 @@ TEST_F(OpenUrl, RevealOpensTheFolderWithoutAFileManagerAndSaysWhenNothingShowsIt
     SCOPED_TRACE(c.name);
     SetUp();
     exits(c.exits);
-    std::optional<std::string> unshown;
-    shell::reveal_in_file_manager(file, [&unshown](std::string why) { unshown = std::move(why); });
+    // Shared with the callback: a case that is shown ends before its opener has exited, so a late
+    // report must land in its own case's slot, never in the next one's.
+    auto report = std::make_shared<std::optional<std::string>>();
+    auto& unshown = *report;
+    shell::reveal_in_file_manager(file, [report](std::string why) { *report = std::move(why); });
     if (c.shown_by.empty()) {
       // The report comes back to the main context.
       bool expired = false;
