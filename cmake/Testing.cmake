@@ -14,6 +14,11 @@ function(trovena_add_tests dir)
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(TROVENA_SANITIZE)
+      # The code under test is built with both sanitizers in its libraries; the tests' own sources
+      # keep AddressSanitizer only, as UBSan's checks made up about a third of their compile time.
+      target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+    endif()
     target_compile_definitions(${name} PRIVATE TROVENA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                                TROVENA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})

@@ -66,6 +66,9 @@ export default defineConfig(({ mode, command }) => {
       // Vitest's default, one worker fewer than the cores, runs one file at a time on two cores and
       // leaves the other idle: the run took twice as long there.
       maxWorkers: availableParallelism(),
+      // Each file in a fresh context of a reused worker: a new process per file spent most of the
+      // run setting up jsdom again (89 of 106 s of worker time on two cores).
+      pool: "vmForks",
     },
   };
 });
