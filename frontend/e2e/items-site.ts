@@ -1,5 +1,6 @@
 // The website on a real local service as the item screens' tests use it: a chosen seed and clock,
 // and each user in a browser context of their own (locale en-US, UTC).
+import { afterAll, beforeAll } from "vitest";
 import type { BrowserContext, Page } from "playwright-core";
 import type { ServiceSettings } from "./local-service";
 import { signIn, startSite, type ServedSite } from "./signed-in-site";
@@ -41,7 +42,7 @@ export interface AdaOnLargeSeed {
 }
 
 /** The large seed on 15 June 2025 with Ada signed in, and the ids of her two databases. */
-export async function startAdaOnLargeSeed(): Promise<AdaOnLargeSeed> {
+async function startAdaOnLargeSeed(): Promise<AdaOnLargeSeed> {
   const site = await startItemsSite({ seed: "large", now: "2025-06-15" });
   try {
     const session = await signedIn(site, "ada@example.test");
@@ -54,7 +55,19 @@ export async function startAdaOnLargeSeed(): Promise<AdaOnLargeSeed> {
   }
 }
 
-export async function closeAdaOnLargeSeed(ada: AdaOnLargeSeed | undefined): Promise<void> {
+async function closeAdaOnLargeSeed(ada: AdaOnLargeSeed | undefined): Promise<void> {
   await ada?.session.context.close();
   await ada?.site.close();
+}
+
+/** The large seed with Ada signed in for the whole file: filled in before its first test, closed after its last. */
+export function adaOnLargeSeedForFile(): AdaOnLargeSeed {
+  const ada = {} as AdaOnLargeSeed;
+  let started: AdaOnLargeSeed | undefined;
+  beforeAll(async () => {
+    started = await startAdaOnLargeSeed();
+    Object.assign(ada, started);
+  }, 180_000);
+  afterAll(() => closeAdaOnLargeSeed(started));
+  return ada;
 }

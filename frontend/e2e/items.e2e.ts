@@ -1,21 +1,12 @@
 // The items page in Chromium against the local service with the large seed: what each search sends,
 // the filter drawer by keyboard, address parameters, saved views, the pager, the selection limit and
 // the focus coming back to the opened item.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
-import { closeAdaOnLargeSeed, forceNext, startAdaOnLargeSeed, type AdaOnLargeSeed, type ItemsSite, type SignedIn } from "./items-site";
+import { adaOnLargeSeedForFile, forceNext } from "./items-site";
 
 const SLOW = 90_000;
-let site: ItemsSite;
-let session: SignedIn;
-let home: number;
-let archive: number;
-let ada: AdaOnLargeSeed | undefined;
-
-beforeAll(async () => {
-  ({ site, session, home, archive } = ada = await startAdaOnLargeSeed());
-}, 180_000);
-afterAll(() => closeAdaOnLargeSeed(ada));
+const ada = adaOnLargeSeedForFile();
 
 /** Every search the page sends from now on, as its parsed query. */
 function recordSearches(page: Page) {
@@ -41,8 +32,8 @@ const settle = (page: Page) => page.waitForLoadState("networkidle");
 
 describe("the items page", () => {
   it("sends the normal form on Enter and nothing while typing", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     const searches = recordSearches(page);
     await searchBox(page).click();
@@ -61,8 +52,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("builds a location filter by keyboard alone: one search, one chip", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await settle(page);
     const searches = recordSearches(page);
@@ -94,8 +85,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("keeps every key typed into the field picker before its search field has the focus", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await page.keyboard.press("f");
     await page.getByRole("dialog", { name: "Item filters" }).waitFor();
@@ -114,8 +105,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("filters on a category's property", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await page.getByRole("button", { name: "Filters" }).click();
     const drawer = page.getByRole("dialog", { name: "Item filters" });
@@ -131,8 +122,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("takes a warranty filter from the address and leaves it with one replacing move", async () => {
-    const { page } = session;
-    await openItems(page, archive);
+    const { page } = ada.session;
+    await openItems(page, ada.archive);
     await page.getByRole("navigation", { name: "Item list pages" }).waitFor();
     await searchBox(page).fill("ember");
     await page.keyboard.press("Enter");
@@ -141,7 +132,7 @@ describe("the items page", () => {
     await page.evaluate((path) => {
       history.pushState(history.state, "", path);
       dispatchEvent(new PopStateEvent("popstate", { state: history.state }));
-    }, `/databases/${archive}/items?warranty=expiring_soon`);
+    }, `/databases/${ada.archive}/items?warranty=expiring_soon`);
     await page.waitForURL((url) => url.pathname.endsWith("/items") && url.search === "");
     await expect.poll(() => chips(page).allTextContents()).toEqual(["Warranty status is Expiring soon"]);
     await expect.poll(() => searchBox(page).inputValue()).toBe("");
@@ -149,8 +140,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("keeps a tag parameter that is not a number in the address", async () => {
-    const { page } = session;
-    await openItems(page, home, "?tag=12a");
+    const { page } = ada.session;
+    await openItems(page, ada.home, "?tag=12a");
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await settle(page);
     expect(new URL(page.url()).search).toBe("?tag=12a");
@@ -158,8 +149,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("saves, reloads, duplicates, updates and deletes a saved view", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await page.getByRole("combobox", { name: "Sort items" }).selectOption("name_asc");
     await searchBox(page).fill("  the  ");
@@ -185,14 +176,14 @@ describe("the items page", () => {
     await page.getByRole("menuitem", { name: "Update “Books A-Z copy”" }).click();
     await page.locator("[data-slot=flash-toast]").filter({ hasText: "Updated filter" }).waitFor();
 
-    const saved = await page.evaluate(async (url) => (await fetch(url, { credentials: "include" })).json(), `${site.api}/api/v1/databases/${home}/item_filters`);
+    const saved = await page.evaluate(async (url) => (await fetch(url, { credentials: "include" })).json(), `${ada.site.api}/api/v1/databases/${ada.home}/item_filters`);
     expect(saved.item_filters.map((view: { name: string; definition: unknown }) => [view.name, view.definition])).toEqual([
       ["Books A-Z", { text: "the", filters: [], sort: "name_asc" }],
       // The reload took the applied text, empty: the typed text was never applied.
       ["Books A-Z copy", { text: "", filters: [], sort: "name_desc" }],
     ]);
 
-    await forceNext(site, {
+    await forceNext(ada.site, {
       path: `/api/v1/item_filters/${saved.item_filters[1].id}`,
       method: "PATCH",
       status: 403,
@@ -218,8 +209,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("pages through the large database, and a stored page past the end moves to the last page", async () => {
-    const { page } = session;
-    await openItems(page, archive);
+    const { page } = ada.session;
+    await openItems(page, ada.archive);
     const pager = page.getByRole("navigation", { name: "Item list pages" });
     await page.getByText("Showing 1-50 of 5000").waitFor();
     await expect.poll(() => pager.getByRole("button").allTextContents()).toEqual(["Previous", "1", "2", "100", "Next"]);
@@ -230,15 +221,15 @@ describe("the items page", () => {
 
     await page.evaluate((key) => {
       sessionStorage.setItem(key, JSON.stringify({ searchText: "ember", filters: [], sort: "created_at_desc", page: 40, perPage: 25, selectedFilterId: "all", viewMode: "table" }));
-    }, `trovena:items-state:${archive}`);
+    }, `trovena:items-state:${ada.archive}`);
     await page.reload();
     await page.getByText("Showing 226-250 of 250").waitFor();
     await expect.poll(() => pager.getByRole("button", { name: "10", exact: true }).getAttribute("aria-current")).toBe("page");
   }, SLOW);
 
   it("keeps the selection across pages up to its limit", async () => {
-    const { page } = session;
-    await openItems(page, archive);
+    const { page } = ada.session;
+    await openItems(page, ada.archive);
     await page.getByRole("combobox", { name: "Rows per page" }).selectOption("25");
     await page.getByText("Showing 1-25 of 5000").waitFor();
     await page.getByRole("checkbox", { name: "Select all visible items" }).click();
@@ -261,8 +252,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("moves through the row boxes by Tab and toggles them with Space and x, not Enter", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     const rows = page.locator("[data-item-row-id]");
     const box = (row: number) => rows.nth(row).getByRole("checkbox");
@@ -309,8 +300,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("gives the opened item's link the focus again after Back, with its row highlighted until a key", async () => {
-    const { page } = session;
-    await openItems(page, archive);
+    const { page } = ada.session;
+    await openItems(page, ada.archive);
     await page.getByRole("navigation", { name: "Item list pages" }).waitFor();
     await searchBox(page).click();
     await page.keyboard.press("ArrowDown");
@@ -331,8 +322,8 @@ describe("the items page", () => {
   }, SLOW);
 
   it("keeps Enter and Escape of the open calendar inside the drawer, and takes a typed date", async () => {
-    const { page } = session;
-    await openItems(page, home);
+    const { page } = ada.session;
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).waitFor();
     await page.keyboard.press("f");
     const drawer = page.getByRole("dialog", { name: "Item filters" });

@@ -1,20 +1,11 @@
 // Layout in Chromium against the local service (large seed): the bulk action bar never covers the
 // pager, the brand lockup and the breadcrumb trail line up with what they head, a filter chip keeps
 // its icon beside a long value, and an image tile of a file that does not decode stays in its box.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { closeAdaOnLargeSeed, signedIn, startAdaOnLargeSeed, type AdaOnLargeSeed, type ItemsSite, type SignedIn } from "./items-site";
+import { adaOnLargeSeedForFile, signedIn } from "./items-site";
 
-let site: ItemsSite;
-let session: SignedIn;
-let home: number;
-let archive: number;
-let ada: AdaOnLargeSeed | undefined;
-
-beforeAll(async () => {
-  ({ site, session, home, archive } = ada = await startAdaOnLargeSeed());
-}, 180_000);
-afterAll(() => closeAdaOnLargeSeed(ada));
+const ada = adaOnLargeSeedForFile();
 
 const box = async (locator: Locator) => (await locator.boundingBox())!;
 
@@ -43,9 +34,9 @@ describe("page layout", () => {
     [1280, 860],
     [960, 640],
   ])("at %i×%i leaves the pager clear of the bulk action bar", async (width, height) => {
-    const { page } = session;
+    const { page } = ada.session;
     await page.setViewportSize({ width, height });
-    await openItems(page, archive);
+    await openItems(page, ada.archive);
     await page.getByText("Showing 1-50 of 5000").waitFor();
     await page.getByRole("checkbox", { name: "Select all visible items" }).click();
     await page.getByRole("region", { name: "Bulk actions" }).waitFor();
@@ -62,10 +53,10 @@ describe("page layout", () => {
   });
 
   it.each(["light", "dark"] as const)("keeps a ticked box filled under the pointer in the %s palette", async (scheme) => {
-    const palette = await signedIn(site, "ada@example.test", { width: 1280, height: 860 }, scheme);
+    const palette = await signedIn(ada.site, "ada@example.test", { width: 1280, height: 860 }, scheme);
     try {
       const { page } = palette;
-      await openItems(page, home);
+      await openItems(page, ada.home);
       await page.getByRole("checkbox", { name: "Select all visible items" }).click();
       // The header's box is the kit's, the rows' the light one drawn per row.
       const header = page.getByRole("checkbox", { name: "Deselect all visible items" });
@@ -89,10 +80,10 @@ describe("page layout", () => {
   });
 
   it("keeps a filter chip's icon at its size beside a long value", async () => {
-    const { page } = session;
+    const { page } = ada.session;
     await page.setViewportSize({ width: 960, height: 640 });
     const value = "a very long name to look for ".repeat(12).trim();
-    await openItems(page, home, { searchText: "", filters: [{ field: "name", operator: "contains", value }], sort: "created_at_desc", page: 1, perPage: 50, selectedFilterId: "all", viewMode: "table" });
+    await openItems(page, ada.home, { searchText: "", filters: [{ field: "name", operator: "contains", value }], sort: "created_at_desc", page: 1, perPage: 50, selectedFilterId: "all", viewMode: "table" });
     const chip = page.locator("[data-slot=filter-chips] [data-slot=badge]");
     await chip.waitFor();
     const icon = await box(chip.locator("svg").first());
@@ -104,7 +95,7 @@ describe("page layout", () => {
     ["ada@example.test", "Pick a database."],
     ["cleo@example.test", "Set up your first database."],
   ])("draws the lockup at the left edge of the card's content for %s", async (email, heading) => {
-    const other = email === "ada@example.test" ? session : await signedIn(site, email);
+    const other = email === "ada@example.test" ? ada.session : await signedIn(ada.site, email);
     try {
       const { page } = other;
       await page.setViewportSize({ width: 1280, height: 860 });
@@ -118,16 +109,16 @@ describe("page layout", () => {
       expect(Math.abs(art.width - art.height * natural)).toBeLessThan(1.5);
       expect(Math.abs(art.x - text.x)).toBeLessThan(1);
     } finally {
-      if (other !== session) await other.context.close();
+      if (other !== ada.session) await other.context.close();
     }
   });
 
   it.each(["settings/locations", "settings/general", "settings/exports", "settings/members"])(
     "starts the breadcrumb trail of %s where the page's heading starts",
     async (path) => {
-      const { page } = session;
+      const { page } = ada.session;
       await page.setViewportSize({ width: 1280, height: 860 });
-      await page.goto(`/databases/${home}/${path}`);
+      await page.goto(`/databases/${ada.home}/${path}`);
       const trail = page.getByRole("navigation", { name: "Breadcrumb" });
       const heading = page.getByRole("heading", { level: 1 });
       await heading.waitFor();
@@ -136,9 +127,9 @@ describe("page layout", () => {
   );
 
   it("shows an image tile of a file that does not decode without a broken image, its name inside the tile", async () => {
-    const { page } = session;
+    const { page } = ada.session;
     await page.setViewportSize({ width: 960, height: 640 });
-    await openItems(page, home);
+    await openItems(page, ada.home);
     await page.getByRole("link", { name: /Lighthouse/ }).first().click();
     await page.getByRole("heading", { level: 1, name: "Lighthouse" }).waitFor();
     await page.keyboard.press("m");
