@@ -178,12 +178,6 @@ constexpr std::string_view BRIDGE_SCRIPT = R"JS((() => {
 })();
 )JS";
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // The reply of one call, answered exactly once on the main thread. Dropped unanswered, it rejects.
 struct Reply {
   WebKitScriptMessageReply* reply = nullptr;
@@ -429,8 +423,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
 
 std::string bridge_script(const App::Impl& impl) {
   // The key is never written into this script: windows a page opens share it.
-  return replace_all(replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global), "@HANDLER@",
-                     MESSAGE_HANDLER);
+  return text::replace_all(text::replace_all(std::string(BRIDGE_SCRIPT), "@GLOBAL@", impl.bridge_global),
+                           "@HANDLER@", MESSAGE_HANDLER);
 }
 
 // A sequence of slices that a page left unfinished goes with the page.

@@ -215,7 +215,7 @@ void remove_by_id(BuiltinCall call) {
   call.respond(rid.has_value());
 }
 
-void set_icon(BuiltinCall call) {
+void set_tray_icon(BuiltinCall call) {
   auto tray = tray_arg(call);
   if (!tray) return call.respond(std::unexpected(tray.error()));
   if (auto ok = set_icon_arg(call, **tray); !ok) return call.respond(std::unexpected(ok.error()));
@@ -236,7 +236,7 @@ void set_tooltip(BuiltinCall call) {
 }
 
 // The title names the item and is shown beside its icon.
-void set_title(BuiltinCall call) {
+void set_tray_title(BuiltinCall call) {
   auto tray = tray_arg(call);
   if (!tray) return call.respond(std::unexpected(tray.error()));
   auto title = args::optional_text(call, "title");
@@ -301,10 +301,10 @@ std::vector<Builtin> tray_builtins() {
       {"shell:tray_new", "tray:new", tray_new},
       {"shell:tray_get_by_id", "tray:get-by-id", get_by_id},
       {"shell:tray_remove_by_id", "tray:remove-by-id", remove_by_id},
-      {"shell:tray_set_icon", "tray:set-icon", set_icon},
+      {"shell:tray_set_icon", "tray:set-icon", set_tray_icon},
       {"shell:tray_set_menu", "tray:set-menu", set_menu},
       {"shell:tray_set_tooltip", "tray:set-tooltip", set_tooltip},
-      {"shell:tray_set_title", "tray:set-title", set_title},
+      {"shell:tray_set_title", "tray:set-title", set_tray_title},
       {"shell:tray_set_visible", "tray:set-visible", set_visible},
       {"shell:tray_set_temp_dir_path", "tray:set-temp-dir-path", set_temp_dir_path},
       {"shell:tray_set_icon_as_template", "tray:set-icon-as-template", set_icon_as_template},

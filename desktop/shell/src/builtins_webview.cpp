@@ -6,7 +6,7 @@
 namespace shell {
 namespace {
 
-std::expected<WindowState*, std::string> target(BuiltinCall& call) {
+std::expected<WindowState*, std::string> target_view(BuiltinCall& call) {
   auto label = args::optional_text(call, "label");
   if (!label) return std::unexpected(label.error());
   WindowState* state =
@@ -30,7 +30,7 @@ void list(BuiltinCall call) {
 
 // The web view's top-left corner inside its window's client area, and its size, in physical pixels.
 void position(BuiltinCall call) {
-  auto state = target(call);
+  auto state = target_view(call);
   if (!state) return call.respond(std::unexpected(state.error()));
   GtkWidget* view = GTK_WIDGET((*state)->window.web_view);
   int x = 0, y = 0;
@@ -40,7 +40,7 @@ void position(BuiltinCall call) {
 }
 
 void size(BuiltinCall call) {
-  auto state = target(call);
+  auto state = target_view(call);
   if (!state) return call.respond(std::unexpected(state.error()));
   GtkWidget* view = GTK_WIDGET((*state)->window.web_view);
   int scale = gtk_widget_get_scale_factor(view);
@@ -50,7 +50,7 @@ void size(BuiltinCall call) {
 
 // Answers whether the developer tools are open afterwards.
 void toggle_devtools(BuiltinCall call) {
-  auto state = target(call);
+  auto state = target_view(call);
   if (!state) return call.respond(std::unexpected(state.error()));
   WebKitSettings* settings = webkit_web_view_get_settings((*state)->window.web_view);
   if (!webkit_settings_get_enable_developer_extras(settings))

@@ -7,7 +7,7 @@ namespace shell {
 namespace {
 
 // The window a call is about: the one labelled `label`, else the caller's own.
-std::expected<WindowState*, std::string> target(BuiltinCall& call) {
+std::expected<WindowState*, std::string> target_window(BuiltinCall& call) {
   auto label = args::optional_text(call, "label");
   if (!label) return std::unexpected(label.error());
   WindowState* state =
@@ -20,7 +20,7 @@ std::expected<WindowState*, std::string> target(BuiltinCall& call) {
 // Runs `answer` on the target window, or rejects the call.
 template <class F>
 void on_window(BuiltinCall& call, F answer) {
-  auto state = target(call);
+  auto state = target_window(call);
   if (!state) return call.respond(std::unexpected(state.error()));
   call.respond(answer(**state, (*state)->window.window));
 }

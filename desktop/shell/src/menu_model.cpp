@@ -14,7 +14,7 @@ struct Activation {
   Rid rid;
 };
 
-void on_activate(GSimpleAction* action, GVariant*, gpointer data) {
+void on_item_activate(GSimpleAction* action, GVariant*, gpointer data) {
   auto* activation = static_cast<Activation*>(data);
   App::Impl& impl = *activation->impl;
   auto node = impl.resources.get<MenuNode>(activation->rid, "a menu item");
@@ -108,7 +108,7 @@ GSimpleAction* make_item_action(App::Impl& impl, Rid rid, const MenuNode& node) 
           ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(node.checked))
           : g_simple_action_new(name.c_str(), nullptr);
   g_simple_action_set_enabled(action, node.enabled);
-  g_signal_connect_data(action, "activate", G_CALLBACK(on_activate), new Activation{&impl, rid},
+  g_signal_connect_data(action, "activate", G_CALLBACK(on_item_activate), new Activation{&impl, rid},
                         free_activation, GConnectFlags{});
   g_action_map_add_action(G_ACTION_MAP(impl.gtk), G_ACTION(action));
   return action;

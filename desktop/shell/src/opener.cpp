@@ -125,13 +125,6 @@ std::expected<void, std::string> run_desktop_default(const std::string& uri) {
   return verdict(pid, name);
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  if (from.empty()) return text;
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 }  // namespace
 
 std::vector<std::vector<std::string>> browser_commands(std::string_view browser, std::string_view url) {
@@ -188,7 +181,7 @@ std::expected<void, std::string> open_with(const std::string& uri, const std::ve
     failures += failures.empty() ? opened.error() : "; " + opened.error();
   }
   // The address can carry what must not be shown (a sign-in's state and challenge).
-  return std::unexpected(replace_all(std::move(failures), uri, "the address"));
+  return std::unexpected(text::replace_all(std::move(failures), uri, "the address"));
 }
 
 std::expected<void, std::string> open_url(const std::string& url) {

@@ -62,4 +62,12 @@ std::string format(std::string_view pattern, const Args&... args) {
   return out;
 }
 
+// `text` with every `from` replaced by `to`; an empty `from` leaves it as it is.
+inline std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  if (from.empty()) return text;
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace shell::text
