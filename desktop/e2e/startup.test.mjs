@@ -80,3 +80,70 @@ test("the log is opened in the state folder and an old log in the data folder is
     rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
+
+// The processes below `pid` whose name begins with `name`.
+function descendantsNamed(pid, name) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(ppid, [...(children.get(ppid) ?? []), Number(entry)]);
+    } catch {}
+  }
+  const found = [];
+  const walk = (p) => {
+    for (const child of children.get(p) ?? []) {
+      try {
+        if (readFileSync(`/proc/${child}/comm`, "utf8").startsWith(name)) found.push(child);
+      } catch {}
+      walk(child);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+// A process's environment, as it was started.
+const environmentOf = (pid) =>
+  Object.fromEntries(
+    readFileSync(`/proc/${pid}/environ`, "utf8")
+      .split("\0")
+      .filter(Boolean)
+      .map((pair) => [pair.slice(0, pair.indexOf("=")), pair.slice(pair.indexOf("=") + 1)]),
+  );
+
+// WebKit paints through GL; without a GPU that GL is a software rasteriser, far slower than painting
+// on the CPU, so the web process is asked for CPU painting there. A choice in the environment stands.
+test("the web process paints on the CPU where there is no GPU, unless the environment chooses", async () => {
+  assert.ok(process.env.DISPLAY, "an X display (scripts/with-test-services provides one)");
+  const gpu = existsSync("/dev/dri") && readdirSync("/dev/dri").some((name) => name.startsWith("renderD"));
+  const cases = [
+    { given: undefined, expected: gpu ? undefined : "1" },
+    { given: "0", expected: "0" },
+  ];
+  for (const { given, expected } of cases) {
+    const home = mkdtempSync(join(tmpdir(), "trovena-start-"));
+    const env = { ...base(), HOME: home };
+    delete env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
+    delete env.LIBGL_ALWAYS_SOFTWARE;
+    if (given !== undefined) env.WEBKIT_SKIA_ENABLE_CPU_RENDERING = given;
+    const child = spawn(app, [], { env, stdio: ["ignore", "ignore", "ignore"] });
+    const exited = new Promise((resolve) => child.once("exit", resolve));
+    try {
+      const deadline = Date.now() + 60000;
+      let web = [];
+      while ((web = descendantsNamed(child.pid, "WebKitWebProces")).length === 0) {
+        assert.ok(Date.now() < deadline, "the app started its web process");
+        assert.equal(child.exitCode, null, "the app is running");
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      assert.equal(environmentOf(web[0]).WEBKIT_SKIA_ENABLE_CPU_RENDERING, expected, `given ${given}`);
+    } finally {
+      child.kill("SIGTERM");
+      await exited;
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    }
+  }
+});

@@ -1,5 +1,6 @@
 #include "app_impl.h"
 
+#include "shell/painting.h"
 #include "shell/paths.h"
 
 #include <cstdio>
@@ -140,6 +141,7 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
 }
 
 std::expected<int, std::string> Builder::run(Context context, RunOptions options) {
+  prefer_cpu_painting_without_gpu();
   // The windows' WM_CLASS is the application id, as the desktop entry's StartupWMClass says.
   bool valid_id = g_application_id_is_valid(context.identifier.c_str());
   if (valid_id) g_set_prgname(context.identifier.c_str());
