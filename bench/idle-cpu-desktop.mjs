@@ -8,7 +8,7 @@ import { parseArgs } from "node:util";
 import { keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 import { stopApp } from "../desktop/e2e/signed-in-app.mjs";
 import { startOnItemsTable } from "./desktop-items-page.mjs";
-import { cpuByThreadKind, comm, descendants } from "./proc.mjs";
+import { cpuByThreadKind, comm, descendants } from "../test-support/proc.mjs";
 import { median } from "./harness.mjs";
 
 const { values } = parseArgs({ options: { rounds: { type: "string", default: "3" }, settle: { type: "string", default: "6000" } } });

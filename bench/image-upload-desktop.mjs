@@ -19,7 +19,7 @@ import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { Session, until, xdotool, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
 import { signInBrowserScript } from "../desktop/e2e/signed-in-app.mjs";
-import { comm, descendants, threadCpu } from "./proc.mjs";
+import { comm, descendants, threadCpu } from "../test-support/proc.mjs";
 import { median, report, root, startService } from "./harness.mjs";
 import { idleFrameGap, pngOfSize, watchUpload } from "./upload-bench-common.mjs";
 

@@ -7,7 +7,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
-import { comm, descendants } from "./proc.mjs";
+import { comm, descendants } from "../test-support/proc.mjs";
 import { bareWindow, median } from "./harness.mjs";
 
 const root = resolve(import.meta.dirname, "..");

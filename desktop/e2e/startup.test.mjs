@@ -5,6 +5,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
+import { comm, descendants } from "../../test-support/proc.mjs";
 
 const app = process.env.TROVENA_APP;
 
@@ -82,28 +83,7 @@ test("the log is opened in the state folder and an old log in the data folder is
 });
 
 // The processes below `pid` whose name begins with `name`.
-function descendantsNamed(pid, name) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      children.set(ppid, [...(children.get(ppid) ?? []), Number(entry)]);
-    } catch {}
-  }
-  const found = [];
-  const walk = (p) => {
-    for (const child of children.get(p) ?? []) {
-      try {
-        if (readFileSync(`/proc/${child}/comm`, "utf8").startsWith(name)) found.push(child);
-      } catch {}
-      walk(child);
-    }
-  };
-  walk(pid);
-  return found;
-}
+const descendantsNamed = (pid, name) => descendants(pid).filter((child) => comm(child).startsWith(name));
 
 // A process's environment, as it was started.
 const environmentOf = (pid) =>

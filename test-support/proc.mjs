@@ -1,4 +1,4 @@
-// Reading processes from /proc for the desktop benchmarks. Not a benchmark itself.
+// Reading processes from /proc, for the desktop benchmarks and the app's tests.
 import { readFileSync, readdirSync } from "node:fs";
 
 const TICKS = 100; // USER_HZ on Linux
