@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { Session, WAIT_MS, until, xdotool, isolatedAppEnv } from "./webdriver.mjs";
+import { Session, WAIT_MS, until, untilSettled, xdotool, isolatedAppEnv } from "./webdriver.mjs";
 
 const SERVICE_BIN = fileURLToPath(new URL("../../local-service/bin/local-service.mjs", import.meta.url));
 export const CONTROL_HEADERS = { "content-type": "application/json", "x-trovena-test-control": "1" };
@@ -132,12 +132,15 @@ export function pageOf(session) {
       },
       { what, timeout },
     );
-  // Retried while the element is not clickable yet (a page or drawer still animating in); the click
-  // stays the driver's own, so a control that never becomes clickable fails the test.
+  // Made once the element has stopped moving, and retried while it is not clickable yet (covered by
+  // a drawer still closing); the click stays the driver's own, so a control that never becomes
+  // clickable fails the test.
   const click = async (xpath, what = xpath, timeout = WAIT_MS) => {
     await until(
       async () => {
-        await session.command("POST", `/element/${idOf(await find(xpath, what, timeout))}/click`, {});
+        const element = await find(xpath, what, timeout);
+        await untilSettled(session, element);
+        await session.command("POST", `/element/${idOf(element)}/click`, {});
         return true;
       },
       { what: `a click on ${what}`, timeout, interval: 200 },
@@ -152,6 +155,7 @@ export function pageOf(session) {
           href,
         );
         if (!link) return false;
+        await untilSettled(session, link);
         await session.command("POST", `/element/${idOf(link)}/click`, {});
         return true;
       },

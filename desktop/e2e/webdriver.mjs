@@ -46,6 +46,35 @@ export function keepShaderCacheForBenchmarks() {
   return process.env.MESA_SHADER_CACHE_DIR;
 }
 
+/**
+ * Resolves once the element has stopped moving: its box the same in two successive frames and no
+ * transition or animation running on it or a box around it. The driver clicks at the point where it
+ * found the element, so a button still sliding in with its drawer would be missed by the width of a
+ * frame's slide.
+ */
+export function untilSettled(session, element) {
+  return session.executeAsync(
+    `const [element, done] = arguments;
+     const moving = () => {
+       for (let box = element; box instanceof Element; box = box.parentElement) {
+         if (box.getAnimations().some((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations !== Infinity)) return true;
+       }
+       return false;
+     };
+     let last = "";
+     const step = () => {
+       if (!element.isConnected) return done(false);
+       const { x, y, width, height } = element.getBoundingClientRect();
+       const now = [x, y, width, height].join();
+       if (now === last && !moving()) return done(true);
+       last = now;
+       requestAnimationFrame(step);
+     };
+     requestAnimationFrame(step);`,
+    element,
+  );
+}
+
 // One click on the element `find` gives for `xpath`, never repeated once the driver has dispatched
 // it (a print button clicked twice sends two jobs). An element replaced between the finding and the
 // click (a menu's stand-in trigger swapped for the real one) is found again: the driver refuses a
@@ -54,6 +83,7 @@ export async function clickOnce(session, find, xpath, what = xpath) {
   for (let attempt = 1; ; attempt++) {
     const element = await find(xpath, what);
     try {
+      await untilSettled(session, element);
       return await session.command("POST", `/element/${Object.values(element)[0]}/click`, {});
     } catch (error) {
       if (attempt >= 5 || !String(error.message).includes("stale element reference")) throw error;

@@ -103,11 +103,12 @@ describe("page layout", () => {
       const title = page.getByRole("heading", { name: heading });
       await title.waitFor();
       const lockup = page.getByRole("img", { name: "Trovena" });
-      const [art, text] = [await box(lockup), await box(title)];
+      // Its shape is known once the drawing has loaded, which a busy machine may take a while to do.
+      await expect.poll(() => lockup.evaluate((img) => (img as HTMLImageElement).complete && (img as HTMLImageElement).naturalWidth > 0)).toBe(true);
       const natural = await lockup.evaluate((img) => (img as HTMLImageElement).naturalWidth / (img as HTMLImageElement).naturalHeight);
       // The box is the drawing: as wide as its height and shape make it, starting where the heading does.
-      expect(Math.abs(art.width - art.height * natural)).toBeLessThan(1.5);
-      expect(Math.abs(art.x - text.x)).toBeLessThan(1);
+      await expect.poll(async () => Math.abs((await box(lockup)).width - (await box(lockup)).height * natural)).toBeLessThan(1.5);
+      await expect.poll(async () => Math.abs((await box(lockup)).x - (await box(title)).x)).toBeLessThan(1);
     } finally {
       if (other !== ada.session) await other.context.close();
     }
@@ -122,7 +123,9 @@ describe("page layout", () => {
       const trail = page.getByRole("navigation", { name: "Breadcrumb" });
       const heading = page.getByRole("heading", { level: 1 });
       await heading.waitFor();
-      expect(Math.abs((await box(trail)).x - (await box(heading)).x)).toBeLessThan(1);
+      await trail.waitFor();
+      // Read until the layout has settled; a lasting offset still fails.
+      await expect.poll(async () => Math.abs((await box(trail)).x - (await box(heading)).x)).toBeLessThan(1);
     },
   );
 

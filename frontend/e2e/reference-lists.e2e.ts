@@ -3,6 +3,8 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { seeFlash } from "./flash";
+import { holdNext } from "./held-request";
+import { SECOND_TRY_MS as DRAWER_SECOND_FOCUS_TRY_MS } from "../src/lib/drawer-field-focus";
 import { openSettingsPage, startOnAdaHome } from "./settings-page";
 import type { SignedInSite } from "./signed-in-site";
 
@@ -51,15 +53,20 @@ describe("an edit drawer's Delete pressed as it opens", () => {
     await openPage("conditions", "Conditions");
     await page.locator("ul[aria-label=Conditions] button").first().click();
     // Pressed in the task that sees the drawer's Delete, so well before the drawer's second focus
-    // try; the page's own timer then waits past it.
-    const focused = await page.evaluate(async () => {
+    // try. Once the confirmation has the focus, a timer of the try's length set then is due after the
+    // try's own (set at the opening), so the focus is read after the try has run, however busy the
+    // machine is.
+    const focused = await page.evaluate(async (secondTryMs) => {
       const find = () =>
         [...document.querySelectorAll<HTMLButtonElement>("[data-slot=drawer] button")].find((b) => b.textContent === "Delete");
-      while (find() === undefined) await new Promise((resolve) => requestAnimationFrame(resolve));
+      const inConfirmation = () => document.activeElement?.closest("[role=alertdialog]") != null;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      while (find() === undefined) await frame();
       find()?.click();
-      await new Promise((resolve) => setTimeout(resolve, 500));
-      return document.activeElement?.closest("[role=alertdialog]") !== null;
-    });
+      while (!inConfirmation()) await frame();
+      await new Promise((resolve) => setTimeout(resolve, secondTryMs + 1));
+      return inConfirmation();
+    }, DRAWER_SECOND_FOCUS_TRY_MS);
     expect(focused).toBe(true);
     await page.getByRole("alertdialog").getByRole("button", { name: "Cancel" }).click();
     await page.getByRole("alertdialog").waitFor({ state: "detached" });
@@ -171,14 +178,16 @@ describe.each(PAGES)("the %s page", (path, title, noun, plural, defaults) => {
       const answer = await (await fetch(url!, { credentials: "include" })).json();
       return answer[Object.keys(answer)[0]!].find((r: { name: string }) => r.name === name).id as number;
     }, [`${site.api}${listPath()}`, "First"]);
-    await site.forceNext({ path: `/api/v1/${plural}/${firstId}/default`, method: "PATCH", delay_ms: 1500 });
+    const patch = await holdNext(page, "PATCH", `/api/v1/${plural}/${firstId}/default`);
     await row("First").getByRole("button", { name: "Make default" }).click();
+    await patch.arrived;
     const makeButtons = page.getByRole("button", { name: "Make default" });
     await expect.poll(async () => (await makeButtons.evaluateAll((els) => els.map((el) => (el as HTMLButtonElement).disabled))).every(Boolean)).toBe(true);
     const defaultsEnabled = await page
       .getByRole("button", { name: `Remove default ${noun}` })
       .evaluateAll((els) => els.map((el) => !(el as HTMLButtonElement).disabled));
     expect(defaultsEnabled.every(Boolean)).toBe(true);
+    await patch.release();
     await seeFlash(page, `Updated default ${noun}`, "First");
     await row("First").getByRole("button", { name: `Remove default ${noun}` }).click();
     await seeFlash(page, `Removed default ${noun}`, "First");

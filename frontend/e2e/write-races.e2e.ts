@@ -6,6 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { controlRequest } from "./admin-control";
 import { seeFlash } from "./flash";
+import { holdNext } from "./held-request";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
@@ -94,30 +95,32 @@ afterAll(async () => {
 describe("answers that arrive after the add-item wizard was closed", () => {
   it("never land in the next opening, which looks up its own scan and starts empty", async () => {
     const lookups = `/api/v1/databases/${db}/lookups`;
-    // The first lookup answers late: long enough for the wizard to be discarded and opened again.
-    await site.forceNext({ path: lookups, method: "POST", delay_ms: 6000 });
-    const late = page.waitForResponse((response) => response.url().endsWith("/lookups"));
+    // The first lookup is held until the wizard has been discarded and opened again.
+    const oldLookup = await holdNext(page, "POST", lookups);
     await scan("9780441172719");
     await wizard().getByText("Looking up 9780441172719").waitFor();
+    await oldLookup.arrived;
     await discard();
 
     // Opened again while the old lookup still runs: a new scan is looked up, and the old answer stays out.
     await scan("9780306406157");
     const nameField = wizard().getByLabel("Search or title");
     await expect.poll(() => nameField.inputValue()).toBe("Signals and Noise");
-    await (await late).finished();
+    await oldLookup.release();
+    await (await (await oldLookup.arrived).response())?.finished();
     await nextFrame();
     expect(await nameField.inputValue()).toBe("Signals and Noise");
     expect(await wizard().getByRole("heading").first().innerText()).toBe("Add item: Signals and Noise");
     await discard();
 
     // Discarded with its lookup on the way: the answer arrives while the wizard is closed.
-    await site.forceNext({ path: lookups, method: "POST", delay_ms: 1500 });
-    const closedLate = page.waitForResponse((response) => response.url().endsWith("/lookups"));
+    const closedLookup = await holdNext(page, "POST", lookups);
     await scan("9780441172719");
     await wizard().getByText("Looking up 9780441172719").waitFor();
+    await closedLookup.arrived;
     await discard();
-    await (await closedLate).finished();
+    await closedLookup.release();
+    await (await (await closedLookup.arrived).response())?.finished();
     await nextFrame();
     const search = await openWizard();
     expect(await search.inputValue()).toBe("");

@@ -1,4 +1,5 @@
-const SECOND_TRY_MS = 220;
+// Past the drawer's slide-in, when it has moved the focus to its panel.
+export const SECOND_TRY_MS = 220;
 
 // A confirmation or dialog opened above the drawer keeps the focus it took.
 const DIALOG_ABOVE = '[data-slot="alert-dialog-content"], [data-slot="dialog-content"]';
