@@ -47,26 +47,33 @@ export function keepShaderCacheForBenchmarks() {
 }
 
 /**
- * Resolves once the element has stopped moving: its box the same in two successive frames and no
- * transition or animation running on it or a box around it. The driver clicks at the point where it
- * found the element, so a button still sliding in with its drawer would be missed by the width of a
- * frame's slide.
+ * Resolves once the element has stopped moving: at once for one in view with no transition or
+ * animation running on it or a box around it, else once its box is the same in two successive frames
+ * and nothing runs. The driver clicks at the point where it found the element, so a button still
+ * sliding in with its drawer would be missed by the width of a frame's slide; a notice that is gone
+ * after a few seconds must not wait frames it does not need.
  */
 export function untilSettled(session, element) {
   return session.executeAsync(
     `const [element, done] = arguments;
-     const moving = () => {
+     // Endless ones (a spinner) never settle; a finished one may still be about to hand its box over.
+     const animating = (states) => {
        for (let box = element; box instanceof Element; box = box.parentElement) {
-         if (box.getAnimations().some((a) => a.playState === "running" && a.effect?.getComputedTiming().iterations !== Infinity)) return true;
+         if (box.getAnimations().some((a) => states.includes(a.playState) && a.effect?.getComputedTiming().iterations !== Infinity)) return true;
        }
        return false;
      };
+     const inView = () => {
+       const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
+       return width > 0 && height > 0 && left >= 0 && top >= 0 && right <= innerWidth && bottom <= innerHeight;
+     };
+     if (!animating(["running", "paused", "finished"]) && inView()) return done(true);
      let last = "";
      const step = () => {
        if (!element.isConnected) return done(false);
        const { x, y, width, height } = element.getBoundingClientRect();
        const now = [x, y, width, height].join();
-       if (now === last && !moving()) return done(true);
+       if (now === last && !animating(["running"])) return done(true);
        last = now;
        requestAnimationFrame(step);
      };

@@ -97,3 +97,29 @@ describe.each([
     }
   });
 });
+
+describe("a field drawn some frames after the opening", () => {
+  // As a drawer draws it on a busy machine: its panel a render after the opening, past both tries'
+  // times counted from the opening.
+  function LateForm({ drawn }: { drawn: boolean }) {
+    const first = useRef<HTMLInputElement>(null);
+    useFieldFocus(first, true);
+    return (
+      <div tabIndex={-1} data-slot="drawer-panel">
+        <form>{drawn ? <input ref={first} aria-label="first" /> : null}</form>
+      </div>
+    );
+  }
+
+  it("takes the focus once it is there, and keeps it through the second try", () => {
+    vi.useFakeTimers();
+    const { getByLabelText, rerender } = render(<LateForm drawn={false} />);
+    act(() => vi.advanceTimersByTime(300));
+    rerender(<LateForm drawn />);
+    act(() => vi.advanceTimersByTime(20));
+    expect(document.activeElement).toBe(getByLabelText("first"));
+    act(() => vi.advanceTimersByTime(300));
+    expect(document.activeElement).toBe(getByLabelText("first"));
+  });
+});
+

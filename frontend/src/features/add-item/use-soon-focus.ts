@@ -1,8 +1,7 @@
 import { useEffect, type RefObject } from "react";
+import { onceRendered, SECOND_TRY_MS } from "@/lib/drawer-field-focus";
 
-const SECOND_TRY_MS = 220;
-
-/** Focuses the element at the next frame and again once the drawer's slide-in has settled. */
+/** Focuses the element at the first frame it is there and again once the drawer's slide-in has settled. */
 export function useSoonFocus(ref: RefObject<HTMLInputElement | null>, active: boolean, caretAtEnd = false) {
   useEffect(() => {
     if (!active) return;
@@ -12,10 +11,16 @@ export function useSoonFocus(ref: RefObject<HTMLInputElement | null>, active: bo
       input.focus({ preventScroll: true });
       if (caretAtEnd) input.setSelectionRange(input.value.length, input.value.length);
     };
-    const frame = requestAnimationFrame(focus);
-    const timer = setTimeout(focus, SECOND_TRY_MS);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const stopLooking = onceRendered(
+      () => ref.current,
+      () => {
+        focus();
+        timer = setTimeout(focus, SECOND_TRY_MS);
+      },
+    );
     return () => {
-      cancelAnimationFrame(frame);
+      stopLooking();
       clearTimeout(timer);
     };
   }, [ref, active, caretAtEnd]);
