@@ -4,6 +4,8 @@
 // bulk edit by keyboard only; Ctrl+1 with grouped figures.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 
 import { itemsPageOf, same } from "./items-page.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "./signed-in-app.mjs";
@@ -105,5 +107,25 @@ describe("adding and bulk editing in the desktop app", () => {
     await key("ctrl+1");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "the dashboard" });
     await until(async () => /5,000\s+items tracked/.test(await bodyText()), { what: "the grouped total" });
+  });
+
+  test("a start at / draws the last database's dashboard, each of its first requests sent once through the host", async () => {
+    const id = Number((await path()).split("/").pop());
+    const log = join(fixture.home, "state", "io.trovena.desktop", "logs", "desktop.log");
+    const before = readFileSync(log, "utf8").length;
+    await session.command("POST", "/url", { url: (await session.execute("return location.origin;")) + "/" });
+    await until(async () => (await path()) === `/databases/${id}` && /5,000\s+items tracked/.test(await bodyText()), { what: "the dashboard" });
+    // The entry document sent them through the bridge and the web UI took its answers over.
+    const decided = await session.executeAsync("const done = arguments[0]; Promise.resolve(window.__TROVENA_EARLY_DASHBOARD__).then(done, () => done('failed'));");
+    assert.equal(decided, id);
+    assert.equal(await session.execute("return window.__TROVENA_EARLY_DESKTOP__ === undefined;"), true);
+    const sent = {};
+    for (const [, requested] of readFileSync(log, "utf8").slice(before).matchAll(/\[trace id=\d+ (\S+)\] enter/g)) sent[requested] = (sent[requested] ?? 0) + 1;
+    const dashboard = `/databases/${id}`;
+    const firstScreen = ["/user", "/databases", `${dashboard}/items/search`, `${dashboard}/stats`, `${dashboard}/loans/active`, `${dashboard}/tags`];
+    assert.deepEqual(
+      firstScreen.map((requested) => [requested, sent[requested]]),
+      firstScreen.map((requested) => [requested, requested.endsWith("/items/search") ? 3 : 1]),
+    );
   });
 });

@@ -1,7 +1,7 @@
 import { isDesktopRuntime } from "./shell";
 import { getApiBase } from "./origin";
-import { desktopApiRequest, type ApiMethod, type FetchLikeResponse } from "./desktop-transport";
-import { takeEarlyResponse } from "./early-requests";
+import { adaptDesktopResponse, desktopApiRequest, type ApiMethod, type FetchLikeResponse } from "./desktop-transport";
+import { takeEarlyDesktopAnswer, takeEarlyResponse } from "./early-requests";
 import { ApiError, ApiNetworkError, type ApiErrorInfo, type ApiResponseFacts } from "./errors";
 
 export type { ApiMethod };
@@ -19,12 +19,17 @@ export interface ApiRequestOptions {
 
 const RESPONSE_BODY_LIMIT = 500;
 
-async function send(requestUrl: string, path: string, method: ApiMethod, body: unknown): Promise<FetchLikeResponse> {
-  if (isDesktopRuntime()) {
-    // The host takes the body as a JSON value.
-    if (body instanceof EncodedJson) body = JSON.parse(await body.text.text());
-    return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
-  }
+async function sendThroughHost(path: string, method: ApiMethod, body: unknown): Promise<FetchLikeResponse> {
+  const text = body === undefined || body instanceof EncodedJson ? undefined : JSON.stringify(body);
+  // The same request the entry document may have sent through the bridge already.
+  const early = body instanceof EncodedJson ? null : takeEarlyDesktopAnswer(method, path, text);
+  if (early) return adaptDesktopResponse(await early);
+  // The host takes the body as a JSON value.
+  if (body instanceof EncodedJson) body = JSON.parse(await body.text.text());
+  return desktopApiRequest(body === undefined ? { method, path } : { method, path, body });
+}
+
+function sendOverNetwork(requestUrl: string, method: ApiMethod, body: unknown): Promise<FetchLikeResponse> {
   const text = body === undefined || body instanceof EncodedJson ? undefined : JSON.stringify(body);
   // The same request the entry document may have sent already (method, headers, credentials, body).
   const early = body instanceof EncodedJson ? null : takeEarlyResponse(method, requestUrl, text);
@@ -64,10 +69,14 @@ function serviceError(parsed: ParsedBody): ApiErrorInfo | null {
  * `ApiNetworkError`.
  */
 export async function apiRequest<T = unknown>(path: string, { method = "GET", body }: ApiRequestOptions = {}): Promise<T> {
+  // The host forms the address itself, so a desktop request goes out without waiting for the page's
+  // copy of the origin, which only names the address in what is reported.
+  const throughHost = isDesktopRuntime() ? sendThroughHost(path, method, body) : null;
+  throughHost?.catch(() => {});
   const requestUrl = `${await getApiBase()}${path}`;
   let response: FetchLikeResponse;
   try {
-    response = await send(requestUrl, path, method, body);
+    response = await (throughHost ?? sendOverNetwork(requestUrl, method, body));
   } catch (thrown) {
     throw new ApiNetworkError(requestUrl, thrown);
   }

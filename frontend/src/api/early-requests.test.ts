@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { recordFetch } from "@/test/fetch-recorder";
 import { installShellBridge, removeShellBridge } from "@/test/shell-bridge";
 import { apiRequest } from "./client";
@@ -11,6 +11,7 @@ const API = `${DEFAULT_BACKEND_ORIGIN}/api/v1`;
 beforeEach(() => resetOriginStoreForTests());
 afterEach(() => {
   delete window.__TROVENA_EARLY__;
+  delete window.__TROVENA_EARLY_DESKTOP__;
   removeShellBridge();
 });
 
@@ -67,5 +68,55 @@ describe("answers the entry document asked for", () => {
       return { status: 200, status_text: "OK", url: `${API}/user`, response_url: "", response_type: "basic", headers: {}, body: '{"from":"host"}' };
     });
     expect(await apiRequest("/user")).toStrictEqual({ from: "host" });
+  });
+
+  describe("in the desktop app, sent through the bridge", () => {
+    const hostAnswer = (status: number, body: string) => ({ status, status_text: "", url: `${API}/user`, response_url: "", response_type: "basic", headers: {}, body });
+    const recent = JSON.stringify({ query: { page: 1, per_page: 6 } });
+
+    it("serve the first request of the same method, path and body only; the rest go to the host", async () => {
+      window.__TROVENA_EARLY_DESKTOP__ = {
+        "GET /user": Promise.resolve(hostAnswer(200, '{"from":"document"}')),
+        [`POST /databases/5/items/search ${recent}`]: Promise.resolve(hostAnswer(200, '{"from":"document search"}')),
+      };
+      const bridge = installShellBridge(async (command) =>
+        command === "get_backend_origin" ? DEFAULT_BACKEND_ORIGIN : hostAnswer(200, '{"from":"host"}'),
+      );
+      const search = (query: object) => apiRequest("/databases/5/items/search", { method: "POST", body: { query } });
+      expect(await apiRequest("/user")).toStrictEqual({ from: "document" });
+      expect(await apiRequest("/user")).toStrictEqual({ from: "host" });
+      expect(await search({ page: 1, per_page: 5 })).toStrictEqual({ from: "host" });
+      expect(await search({ page: 1, per_page: 6 })).toStrictEqual({ from: "document search" });
+      expect(await apiRequest("/user", { method: "PATCH", body: {} })).toStrictEqual({ from: "host" });
+      const sent = vi.mocked(bridge.invoke).mock.calls.filter(([command]) => command === "desktop_api_request");
+      expect(sent).toHaveLength(3);
+    });
+
+    it("fail as the host's own answer would: its refusal, or its error text unwrapped", async () => {
+      window.__TROVENA_EARLY_DESKTOP__ = {
+        "GET /user": Promise.reject(new Error("Could not reach the server.")),
+        "GET /databases": Promise.resolve(hostAnswer(401, '{"error":{"code":"unauthorized","description":"Sign in."}}')),
+      };
+      installShellBridge(async () => DEFAULT_BACKEND_ORIGIN);
+      const offline = await apiRequest("/user").catch((error: unknown) => error);
+      expect(offline).toBeInstanceOf(ApiNetworkError);
+      expect((offline as ApiNetworkError).originalError).toBe("Could not reach the server.");
+      const signedOut = await apiRequest("/databases").catch((error: unknown) => error);
+      expect(signedOut).toBeInstanceOf(ApiError);
+      expect((signedOut as ApiError).status).toBe(401);
+    });
+
+    it("go out before the page knows the origin, which names the address in what is reported", async () => {
+      let origin!: (value: string) => void;
+      const bridge = installShellBridge((command) =>
+        command === "get_backend_origin" ? new Promise((resolve) => (origin = resolve)) : Promise.resolve(hostAnswer(500, "oops")),
+      );
+      const answer = apiRequest("/stats").catch((error: unknown) => error);
+      await vi.waitFor(() => expect(vi.mocked(bridge.invoke).mock.calls.map(([command]) => command)).toContain("desktop_api_request"));
+      origin("https://inventory.example.test");
+      const failure = await answer;
+      expect(failure).toBeInstanceOf(ApiError);
+      expect((failure as ApiError).requestUrl).toBe("https://inventory.example.test/api/v1/stats");
+    });
   });
 });

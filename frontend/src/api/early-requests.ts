@@ -1,10 +1,14 @@
 // Answers to the requests the entry document starts before the scripts have loaded (index.html),
-// keyed by method, URL and body. Each is handed out once, to the first request that matches; later
+// keyed by method, URL (in the desktop app, path) and body. Each is handed out once, to the first request that matches; later
 // ones go to the network as usual. Those the first screen has not taken are dropped once it is
 // decided, so that a later visit to the same screen never gets an answer from the page's start.
+import type { DesktopApiResponse } from "./desktop-transport";
+
 declare global {
   interface Window {
     __TROVENA_EARLY__?: Record<string, Promise<Response>>;
+    /** In the desktop app: the host's answers to the same requests, keyed by method, path and body. */
+    __TROVENA_EARLY_DESKTOP__?: Record<string, Promise<DesktopApiResponse>>;
     /** The database the entry document asked the dashboard's requests for, once it has decided; null for none. */
     __TROVENA_EARLY_DASHBOARD__?: Promise<number | null>;
   }
@@ -29,6 +33,21 @@ export function takeEarlyResponse(method: string, url: string, body?: string): P
   return answer;
 }
 
+/**
+ * The host's answer to the request the entry document sent through the bridge, taken so that it
+ * serves one request only. Rejects as the bridge's own call would, with the host's plain string.
+ */
+export function takeEarlyDesktopAnswer(method: string, path: string, body?: string): Promise<DesktopApiResponse> | null {
+  const early = typeof window !== "undefined" ? window.__TROVENA_EARLY_DESKTOP__ : undefined;
+  const key = earlyRequestKey(method, path, body);
+  if (early === undefined || !Object.hasOwn(early, key)) return null;
+  const answer = early[key]!;
+  delete early[key];
+  return answer.catch((reason: unknown) => {
+    throw reason instanceof Error ? reason.message : reason;
+  });
+}
+
 /** The database whose dashboard requests the entry document sent; null when it sent none. */
 export function earlyDashboard(): Promise<number | null> {
   const decided = typeof window !== "undefined" ? window.__TROVENA_EARLY_DASHBOARD__ : undefined;
@@ -37,5 +56,7 @@ export function earlyDashboard(): Promise<number | null> {
 
 /** Drops the answers no request has taken. */
 export function dropEarlyResponses(): void {
-  if (typeof window !== "undefined") delete window.__TROVENA_EARLY__;
+  if (typeof window === "undefined") return;
+  delete window.__TROVENA_EARLY__;
+  delete window.__TROVENA_EARLY_DESKTOP__;
 }
