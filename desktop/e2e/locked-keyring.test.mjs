@@ -42,20 +42,12 @@ async function startPrivateKeyring() {
   const busEnv = { ...env, DBUS_SESSION_BUS_ADDRESS: address };
   const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
     env: busEnv,
-    stdio: ["pipe", "ignore", "ignore"],
+    stdio: ["pipe", "ignore", "pipe"],
   });
+  let said = "";
+  keyring.stderr.on("data", (chunk) => (said += chunk));
   keyring.stdin.end("e2e-password");
   const gdbus = (...args) => exec("gdbus", ["call", "--session", ...args], { env: busEnv });
-  await until(
-    async () => {
-      const { stdout } = await gdbus(
-        "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
-        "--method", "org.freedesktop.Secret.Service.ReadAlias", "default",
-      );
-      return stdout.includes(LOGIN);
-    },
-    { what: "the private keyring", timeout: 60000 },
-  );
   const stop = async () => {
     for (const child of [keyring, bus]) {
       if (child.exitCode !== null || child.signalCode !== null) continue;
@@ -65,6 +57,23 @@ async function startPrivateKeyring() {
     }
     rmSync(dir, { recursive: true, force: true });
   };
+  try {
+    await until(
+      async () => {
+        const { stdout } = await gdbus(
+          "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+          "--method", "org.freedesktop.Secret.Service.ReadAlias", "default",
+        );
+        return stdout.includes(LOGIN);
+      },
+      { what: "the private keyring" },
+    );
+  } catch (error) {
+    const exit = keyring.exitCode ?? keyring.signalCode;
+    // Its daemons would otherwise keep the test's process alive until ctest gives up on it.
+    await stop();
+    throw new Error(`${error.message} (gnome-keyring-daemon ${exit === null ? "still running" : `ended: ${exit}`}; it said: ${said.trim() || "nothing"})`);
+  }
   return {
     address,
     stop,
