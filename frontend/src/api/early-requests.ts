@@ -1,7 +1,9 @@
 // Answers to the requests the entry document starts before the scripts have loaded (index.html),
-// keyed by method, URL (in the desktop app, path) and body. Each is handed out once, to the first request that matches; later
-// ones go to the network as usual. Those the first screen has not taken are dropped once it is
-// decided, so that a later visit to the same screen never gets an answer from the page's start.
+// keyed by method, URL (in the desktop app, path) and body. Each is handed out once, to the first
+// request that matches; later ones go to the network (or the host) as usual. Those the first screen
+// has not taken are dropped once it is decided, so that a later visit to the same screen never gets
+// an answer from the page's start.
+import { plainRejection } from "@/desktop/bridge";
 import type { DesktopApiResponse } from "./desktop-transport";
 
 declare global {
@@ -19,18 +21,19 @@ export function earlyRequestKey(method: string, url: string, body?: string): str
   return body === undefined ? `${method} ${url}` : `${method} ${url} ${body}`;
 }
 
-function earlyRequests(): Record<string, Promise<Response>> | null {
-  return typeof window !== "undefined" && window.__TROVENA_EARLY__ ? window.__TROVENA_EARLY__ : null;
-}
-
-/** The entry document's answer for this request, taken so that it serves one request only. */
-export function takeEarlyResponse(method: string, url: string, body?: string): Promise<Response> | null {
-  const early = earlyRequests();
-  const key = earlyRequestKey(method, url, body);
-  if (early === null || !Object.hasOwn(early, key)) return null;
+/** Takes the answer under `key` out of `early`, so that it serves one request only. */
+function takeOnce<T>(early: Record<string, Promise<T>> | undefined, key: string): Promise<T> | null {
+  if (early === undefined || !Object.hasOwn(early, key)) return null;
   const answer = early[key]!;
   delete early[key];
   return answer;
+}
+
+const entryWindow = (): Window | undefined => (typeof window !== "undefined" ? window : undefined);
+
+/** The entry document's answer for this request, taken so that it serves one request only. */
+export function takeEarlyResponse(method: string, url: string, body?: string): Promise<Response> | null {
+  return takeOnce(entryWindow()?.__TROVENA_EARLY__, earlyRequestKey(method, url, body));
 }
 
 /**
@@ -38,14 +41,10 @@ export function takeEarlyResponse(method: string, url: string, body?: string): P
  * serves one request only. Rejects as the bridge's own call would, with the host's plain string.
  */
 export function takeEarlyDesktopAnswer(method: string, path: string, body?: string): Promise<DesktopApiResponse> | null {
-  const early = typeof window !== "undefined" ? window.__TROVENA_EARLY_DESKTOP__ : undefined;
-  const key = earlyRequestKey(method, path, body);
-  if (early === undefined || !Object.hasOwn(early, key)) return null;
-  const answer = early[key]!;
-  delete early[key];
-  return answer.catch((reason: unknown) => {
-    throw reason instanceof Error ? reason.message : reason;
-  });
+  const answer = takeOnce(entryWindow()?.__TROVENA_EARLY_DESKTOP__, earlyRequestKey(method, path, body));
+  return answer?.catch((reason: unknown) => {
+    throw plainRejection(reason);
+  }) ?? null;
 }
 
 /** The database whose dashboard requests the entry document sent; null when it sent none. */

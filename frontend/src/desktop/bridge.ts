@@ -19,3 +19,11 @@ declare global {
 export function isDesktopRuntime(): boolean {
   return typeof window !== "undefined" && Object.prototype.hasOwnProperty.call(window, SHELL_BRIDGE_NAME);
 }
+
+/**
+ * A rejection as the host gave it: a web view that rejects with an Error (as WebKit's message
+ * replies do) is unwrapped to its message.
+ */
+export function plainRejection(reason: unknown): unknown {
+  return reason instanceof Error ? reason.message : reason;
+}

@@ -1,7 +1,7 @@
 // The desktop platform's script interface, loaded on the first desktop call and never on the
 // website. Every rejection is the host's plain string: a web view that rejects with an Error (as
 // WebKit's message replies do) is unwrapped to its message.
-import { SHELL_BRIDGE_NAME, type ShellBridge } from "./bridge";
+import { plainRejection, SHELL_BRIDGE_NAME, type ShellBridge } from "./bridge";
 
 function bridge(): ShellBridge {
   const value = window[SHELL_BRIDGE_NAME];
@@ -9,9 +9,6 @@ function bridge(): ShellBridge {
   return value;
 }
 
-export function plainRejection(reason: unknown): unknown {
-  return reason instanceof Error ? reason.message : reason;
-}
 
 export async function invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
   try {
