@@ -2,6 +2,7 @@
 // off the network.
 import { chromium, type Browser, type BrowserContextOptions, type Page } from "playwright-core";
 import { inject } from "vitest";
+import { recordFlashesIn } from "./flash";
 
 export const CHROMIUM_ARGS = [
   "--headless",
@@ -13,8 +14,16 @@ export const CHROMIUM_ARGS = [
   "--no-first-run",
 ];
 
-export function launchChromium(): Promise<Browser> {
-  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+/** Every context of the browser records the page's flash notices (see `flash.ts`). */
+export async function launchChromium(): Promise<Browser> {
+  const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await recordFlashesIn(context);
+    return context;
+  };
+  return browser;
 }
 
 export async function openPage(browser: Browser, path: string, options: BrowserContextOptions = {}): Promise<Page> {

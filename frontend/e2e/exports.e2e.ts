@@ -5,6 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { readZip } from "../../local-service/test/zip-reader";
 import { controlRequest } from "./admin-control";
+import { flashShown } from "./flash";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
 
 let site: SignedInSite;
@@ -41,7 +42,7 @@ describe("exports on the website", () => {
   it("queues a held export: the row, the notice, a disabled Start and a refused second start", async () => {
     await controlRequest(site.service.url, "exports", { hold: true });
     await startButton().click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Export queued" }).waitFor();
+    await flashShown(page, ["Export queued"]);
     await history().getByText("Queued").waitFor();
     await history().getByText("Pending").waitFor();
     await page.getByText("Export in progress").waitFor();

@@ -4,6 +4,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { flashShown } from "./flash";
 
 let site: SignedInSite;
 let page: Page;
@@ -65,7 +66,7 @@ describe("database settings on the website", () => {
     const name = page.getByLabel("Database name");
     await name.fill("  Bench and bits ");
     await page.getByRole("button", { name: "Save changes" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Saved database settings" }).waitFor();
+    await flashShown(page, ["Saved database settings"]);
     await drawer().waitFor({ state: "detached" });
     await page.getByRole("banner").getByText("Bench and bits").first().waitFor();
     expect(await page.title()).toBe("General · Bench and bits · Trovena");
@@ -83,7 +84,7 @@ describe("database settings on the website", () => {
     const dialog = page.getByRole("alertdialog");
     await dialog.getByText("Delete Bench and bits?").waitFor();
     await dialog.getByRole("button", { name: "Delete database" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Database deletion scheduled" }).waitFor();
+    await flashShown(page, ["Database deletion scheduled"]);
     expect(new URL(page.url()).pathname).toBe("/databases");
     expect(await page.getByRole("link", { name: /Bench and bits/ }).count()).toBe(0);
     await page.goBack();

@@ -281,8 +281,7 @@ describe("the item details page in Chromium", () => {
     await page.getByRole("button", { name: "Options", exact: true }).click();
     await page.getByRole("menuitem", { name: "Duplicate item" }).click();
     await page.getByRole("alertdialog", { name: "Duplicate Espresso machine?" }).getByRole("button", { name: "Duplicate item" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Item duplicated" }).filter({ hasText: "was created from HOME-0003." }).waitFor();
-    await seeFlash(page, "Item duplicated");
+    await seeFlash(page, "Item duplicated", "was created from HOME-0003.");
     await page.waitForURL((url) => !url.pathname.endsWith(`/items/${ids["Espresso machine"]}`));
     const copy = new URL(page.url()).pathname;
 

@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { adaOnLargeSeedForFile, forceNext } from "./items-site";
+import { flashShown } from "./flash";
 
 const SLOW = 90_000;
 const ada = adaOnLargeSeedForFile();
@@ -160,7 +161,7 @@ describe("the items page", () => {
     const dialog = page.getByRole("dialog", { name: "Save item filter" });
     await dialog.getByLabel("Name").fill("  Books A-Z  ");
     await dialog.getByRole("button", { name: "Save filter" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Saved filter" }).filter({ hasText: "Books A-Z" }).waitFor();
+    await flashShown(page, ["Saved filter", "Books A-Z"]);
     await page.getByRole("button", { name: "Books A-Z" }).waitFor();
 
     await page.reload();
@@ -174,7 +175,7 @@ describe("the items page", () => {
     await page.getByRole("combobox", { name: "Sort items" }).selectOption("name_desc");
     await page.getByRole("button", { name: "Books A-Z copy" }).click();
     await page.getByRole("menuitem", { name: "Update “Books A-Z copy”" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Updated filter" }).waitFor();
+    await flashShown(page, ["Updated filter"]);
 
     const saved = await page.evaluate(async (url) => (await fetch(url, { credentials: "include" })).json(), `${ada.site.api}/api/v1/databases/${ada.home}/item_filters`);
     expect(saved.item_filters.map((view: { name: string; definition: unknown }) => [view.name, view.definition])).toEqual([
@@ -191,18 +192,18 @@ describe("the items page", () => {
     });
     await page.getByRole("button", { name: "Books A-Z copy" }).click();
     await page.getByRole("menuitem", { name: "Update “Books A-Z copy”" }).click();
-    await page
-      .locator("[data-slot=flash-toast][data-tone=error]")
-      .filter({ hasText: "Couldn't update filter" })
-      .filter({ hasText: "Only the member who saved this filter or the owner of the database can change it." })
-      .waitFor();
+    await flashShown(
+      page,
+      ["Couldn't update filter", "Only the member who saved this filter or the owner of the database can change it."],
+      "error",
+    );
 
     await page.getByRole("button", { name: "Books A-Z copy" }).click();
     await page.getByRole("menuitem", { name: "Delete “Books A-Z copy”" }).click();
     const confirm = page.getByRole("alertdialog", { name: "Delete this item filter?" });
     await expect.poll(() => confirm.textContent()).toContain("Books A-Z copy will be removed for everyone in this database.");
     await confirm.getByRole("button", { name: "Delete filter" }).click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Deleted filter" }).waitFor();
+    await flashShown(page, ["Deleted filter"]);
     await page.getByRole("button", { name: "All items" }).waitFor();
     // The criteria stay on screen.
     await expect.poll(() => page.getByRole("combobox", { name: "Sort items" }).inputValue()).toBe("name_desc");
@@ -242,7 +243,7 @@ describe("the items page", () => {
     await page.getByText("Showing 51-75 of 5000").waitFor();
     const first = page.locator("[data-item-row-id]").first().getByRole("checkbox");
     await first.click();
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Selection limit reached" }).filter({ hasText: "at most 50 items" }).waitFor();
+    await flashShown(page, ["Selection limit reached", "at most 50 items"]);
     await expect.poll(() => first.isChecked()).toBe(false);
     await page.getByRole("navigation", { name: "Item list pages" }).getByRole("button", { name: "1", exact: true }).click();
     await expect.poll(() => page.getByRole("checkbox", { name: "Deselect all visible items" }).isChecked()).toBe(true);

@@ -3,6 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { BrowserContext, Page, Request } from "playwright-core";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { flashShown } from "./flash";
 
 let site: SignedInSite;
 let context: BrowserContext;
@@ -75,8 +76,7 @@ describe("the item label dialog on the website", () => {
     await dialog().getByRole("button", { name: "Open PDF" }).click();
     const win = await popup;
     await expect.poll(() => win.isClosed()).toBe(true);
-    const toast = page.locator("[data-slot=flash-toast]").filter({ hasText: "Couldn't open item label PDF" });
-    await toast.filter({ hasText: "Label renderer is down." }).waitFor();
+    await flashShown(page, ["Couldn't open item label PDF", "Label renderer is down."]);
   });
 
   // A page that, if it ever ran, would take over the opener and read the session's user with the cookie.
@@ -119,7 +119,7 @@ describe("the item label dialog on the website", () => {
     await dialog().getByRole("button", { name: "Open PDF" }).click();
     const win = await popup;
     await expect.poll(() => win.isClosed()).toBe(true);
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Couldn't open item label PDF" }).filter({ hasText: reason }).waitFor();
+    await flashShown(page, ["Couldn't open item label PDF", reason]);
     expect(await page.title()).toBe(title);
     expect(others.filter((request) => request.url().startsWith(`${site.api}/api/`))).toEqual([]);
   });

@@ -5,7 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { controlRequest } from "./admin-control";
-import { seeFlash } from "./flash";
+import { flashShown, seeFlash } from "./flash";
 import { holdNext } from "./held-request";
 import { startSignedInSite, type SignedInSite } from "./signed-in-site";
 
@@ -182,7 +182,7 @@ describe("a second gesture in the same task starts no second write", () => {
     await page.goto(`${home}/settings/exports`);
     await page.getByText("No exports yet").waitFor();
     await clickTwice(page.getByRole("button", { name: "Start export" }));
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Export queued" }).waitFor();
+    await flashShown(page, ["Export queued"]);
     await page.getByText("Export in progress").waitFor();
     expect(await page.locator("[data-slot=flash-toast]").filter({ hasText: "Couldn't start export" }).count()).toBe(0);
     expect((await api(`/databases/${db}/exports`)).exports).toHaveLength(1);
@@ -216,7 +216,7 @@ describe("a second gesture in the same task starts no second write", () => {
     const confirm = page.getByRole("alertdialog", { name: "Delete Scratch box?" });
     await clickTwice(confirm.getByRole("button", { name: "Delete database" }));
     await page.waitForURL((url) => url.pathname === "/databases");
-    await page.locator("[data-slot=flash-toast]").filter({ hasText: "Database deletion scheduled" }).waitFor();
+    await flashShown(page, ["Database deletion scheduled"]);
     expect(sent("DELETE", new RegExp(`^/api/v1/databases/${id}$`))).toBe(1);
     const { databases } = await api("/databases");
     expect(databases.map((entry: { id: number }) => entry.id)).not.toContain(id);
