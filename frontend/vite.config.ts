@@ -41,6 +41,10 @@ export default defineConfig(({ mode, command }) => {
           // The runtime every screen shares goes into one chunk of its own, preloaded by the entry
           // document and cached apart from the application code.
           codeSplitting: {
+            // Small chunks that several screens share are copied into each instead: the shell
+            // loaded some twenty-five of a few hundred bytes each (mostly icons), every one a request
+            // and a module of its own to set up before the first screen could draw.
+            inlineChunks: { maxSize: 8192 },
             groups: [
               {
                 name: "runtime",

@@ -216,8 +216,16 @@ describe("the item details page in the desktop app", () => {
     await until(() => session.execute("return document.activeElement?.getAttribute('aria-label') === 'Date';"), { what: "the calendar's date field" });
     await key("ctrl+a");
     await type("2024-03-09");
+    // xdotool is done once X has the keys; a busy machine's page may not have had them all yet.
+    const typed = () => session.execute("return document.activeElement?.getAttribute('aria-label') === 'Date' ? document.activeElement.value : null;");
+    await until(() => typed().then((text) => text === "2024-03-09"), { what: "the typed date in the calendar's field" }).catch(async (error) => {
+      throw new Error(`${error.message}; the focused field holds ${JSON.stringify(await typed())}`);
+    });
     await key("Return");
-    await until(() => session.execute("return document.querySelector('[aria-label=\"Choose date\"]') === null;"), { what: "the calendar to close" });
+    await until(() => session.execute("return document.querySelector('[aria-label=\"Choose date\"]') === null;"), { what: "the calendar to close" }).catch(async (error) => {
+      const calendar = await session.execute("return document.querySelector('[aria-label=\"Choose date\"]')?.innerText ?? null;");
+      throw new Error(`${error.message}; it reads ${JSON.stringify(calendar)}, and the field holds ${JSON.stringify(await typed())}`);
+    });
     await click(`${editor}${button("Save changes")}`, "Save changes");
     await seeFlash("Updated acquisition");
     await closedDrawer("Edit acquisition");

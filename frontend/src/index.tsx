@@ -8,6 +8,7 @@ import { createQueryClient } from "./app/query-client";
 import { routes } from "./app/routes";
 import { disableTextAssistance, guardFileDrops, routeExternalLinks, syncWindowAppearance } from "./desktop/page-hooks";
 import { startThemeSync } from "./lib/theme";
+import { cn } from "./lib/utils";
 
 // The longest the first render waits for the first screen's answers and modules: a render before
 // them draws a loading frame that is replaced at once; a slow service still gets its loading text.
@@ -23,6 +24,9 @@ const queryClient = createQueryClient();
 const firstScreen = startFirstScreen(queryClient, routes, window.location.pathname);
 const root = createRoot(document.getElementById("root")!);
 const waited = new Promise<void>((resolve) => setTimeout(resolve, FIRST_RENDER_WAIT_MS));
+// The class merger builds its table of every utility on its first use, tens of milliseconds: done
+// here, while the first screen's answers are on their way, rather than inside the first render.
+setTimeout(() => cn("p-0"), 0);
 void Promise.race([firstScreen, waited]).then(() => {
   const address = firstAddress(window.location.pathname, queryClient);
   if (address !== null) window.history.replaceState(window.history.state, "", address);
