@@ -69,7 +69,9 @@ describe("page layout", () => {
           return getComputedStyle(element).backgroundColor;
         });
       for (const ticked of [header, row]) {
-        await page.mouse.move(1, 1);
+        // At rest away from both boxes and off the sidebar, which opens over the page under a pointer
+        // that stays on it (700 ms; a busy machine's settling can take longer) and then covers the header's box.
+        await page.mouse.move(1279, 859);
         const resting = await settledBackground(ticked);
         await ticked.hover();
         expect(await settledBackground(ticked)).toBe(resting);
