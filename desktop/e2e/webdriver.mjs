@@ -233,8 +233,16 @@ async function request(base, method, path, body) {
 }
 
 export async function xdotool(...args) {
-  const { stdout } = await exec("xdotool", args);
-  return stdout.trim();
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      const { stdout } = await exec("xdotool", args);
+      return stdout.trim();
+    } catch (error) {
+      // A search walks every window on the display, and one that another test closes meanwhile
+      // fails it with BadWindow. A search changes nothing, so it is asked again.
+      if (args[0] !== "search" || !/BadWindow/.test(error.stderr ?? "") || attempt === 5) throw error;
+    }
+  }
 }
 
 /** Keys pressed on the focused window, with any held modifiers cleared first. */
