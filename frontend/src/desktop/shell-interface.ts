@@ -9,7 +9,6 @@ function bridge(): ShellBridge {
   return value;
 }
 
-
 export async function invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
   try {
     return await (args === undefined ? bridge().invoke(command) : bridge().invoke(command, args));
