@@ -35,6 +35,16 @@ export function comm(pid) {
   }
 }
 
+/** True once the process has ended: gone, or a zombie waiting to be reaped. */
+export function ended(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
 /** CPU time (user + system) in ms of one thread of `pid` (its main thread by default). */
 export function threadCpu(pid, tid = pid) {
   const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, "utf8");

@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 
 import { startService } from "./signed-in-app.mjs";
-import { isolatedAppEnv, until, xdotool } from "./webdriver.mjs";
+import { descendantsEnded, isolatedAppEnv, until, xdotool } from "./webdriver.mjs";
 
 const exec = promisify(execFile);
 const app = process.env.TROVENA_APP;
@@ -57,7 +57,9 @@ before(async () => {
 });
 
 after(async () => {
-  for (const child of launched) if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+  const helpersEnded = launched.filter(running).map((child) => descendantsEnded(child.pid));
+  for (const child of launched) if (running(child)) child.kill("SIGKILL");
+  await Promise.all(helpersEnded.map((waited) => waited()));
   service?.kill("SIGTERM");
   bus?.kill("SIGTERM");
   if (home) rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });

@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { comm, descendants } from "../../test-support/proc.mjs";
+import { descendantsEnded } from "./webdriver.mjs";
 
 const app = process.env.TROVENA_APP;
 
@@ -76,8 +77,10 @@ test("the log is opened in the state folder and an old log in the data folder is
     assert.equal(readFileSync(oldLog, "utf8"), "1700000000.000 --- an earlier run ---\n");
     assert.deepEqual(readdirSync(dirname(oldLog)), ["desktop.log"]);
   } finally {
+    const helpersEnded = descendantsEnded(child.pid);
     child.kill("SIGTERM");
     await exited;
+    await helpersEnded();
     rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
   }
 });
@@ -121,8 +124,10 @@ test("the web process paints on the CPU where there is no GPU, unless the enviro
       }
       assert.equal(environmentOf(web[0]).WEBKIT_SKIA_ENABLE_CPU_RENDERING, expected, `given ${given}`);
     } finally {
+      const helpersEnded = descendantsEnded(child.pid);
       child.kill("SIGTERM");
       await exited;
+      await helpersEnded();
       rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     }
   }

@@ -4,6 +4,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { promisify } from "node:util";
+import { descendants, ended } from "../../test-support/proc.mjs";
 
 const exec = promisify(execFile);
 
@@ -203,6 +204,7 @@ export class Session {
 
   async stop() {
     const app = await this.appPid().catch(() => "");
+    const helpersEnded = app ? descendantsEnded(app) : async () => {};
     try {
       await request(this.base, "DELETE", `/session/${this.id}`);
     } catch {
@@ -218,7 +220,20 @@ export class Session {
         // Ended with its driver.
       }
     }
+    await helpersEnded();
   }
+}
+
+/**
+ * Waits until the processes below `pid`, as they were when this was called, have ended. The web
+ * view's own processes outlive the app for a moment and write its storage as they end: a test that
+ * removed the app's folders before then could find them filled again.
+ */
+export function descendantsEnded(pid) {
+  const below = descendants(Number(pid));
+  return async () => {
+    await until(() => below.every(ended), { what: `the app's processes ${below.join(", ")} to end` });
+  };
 }
 
 async function request(base, method, path, body) {
