@@ -3,6 +3,8 @@ import { cva, type VariantProps } from "class-variance-authority";
 import { CircleAlert, CircleCheck, Info, TriangleAlert } from "lucide-react";
 import { cn } from "@/lib/utils";
 
+// Joined by hand rather than with cn, which builds its class table on first use: these run as the
+// module loads, inside the first screen's start-up. None of them conflict.
 const softTone = "border-transparent *:data-[slot=alert-description]:text-current/80";
 
 export const alertVariants = cva(
@@ -11,11 +13,11 @@ export const alertVariants = cva(
     variants: {
       variant: {
         default: "bg-card text-card-foreground",
-        "soft-primary": cn(softTone, "bg-primary/10 text-primary"),
-        "soft-accent": cn(softTone, "bg-accent/10 text-accent"),
-        "soft-success": cn(softTone, "bg-success/12 text-success-foreground"),
-        "soft-warning": cn(softTone, "bg-warning/18 text-warning-foreground"),
-        "soft-destructive": cn(softTone, "bg-destructive/10 text-destructive"),
+        "soft-primary": `${softTone} bg-primary/10 text-primary`,
+        "soft-accent": `${softTone} bg-accent/10 text-accent`,
+        "soft-success": `${softTone} bg-success/12 text-success-foreground`,
+        "soft-warning": `${softTone} bg-warning/18 text-warning-foreground`,
+        "soft-destructive": `${softTone} bg-destructive/10 text-destructive`,
         destructive: "bg-card text-destructive *:data-[slot=alert-description]:text-destructive/90",
       },
     },

@@ -4,6 +4,8 @@ import { mergeProps } from "@base-ui/react/merge-props";
 import { cva, type VariantProps } from "class-variance-authority";
 import { cn } from "@/lib/utils";
 
+// Plain strings, not cn: its first call builds the class table, and these are made as the module
+// loads, while the first screen starts. No two of the classes conflict.
 const soft = "font-mono text-[10px] uppercase tracking-[0.06em]";
 
 export const badgeVariants = cva(
@@ -17,11 +19,11 @@ export const badgeVariants = cva(
         outline: "border-border text-foreground",
         ghost: "hover:bg-muted",
         link: "text-primary underline-offset-4 hover:underline",
-        "soft-primary": cn(soft, "bg-primary/10 text-primary"),
-        "soft-accent": cn(soft, "bg-accent/10 text-accent"),
-        "soft-success": cn(soft, "bg-success/12 text-success-foreground"),
-        "soft-warning": cn(soft, "bg-warning/18 text-warning-foreground"),
-        "soft-destructive": cn(soft, "bg-destructive/10 text-destructive"),
+        "soft-primary": `${soft} bg-primary/10 text-primary`,
+        "soft-accent": `${soft} bg-accent/10 text-accent`,
+        "soft-success": `${soft} bg-success/12 text-success-foreground`,
+        "soft-warning": `${soft} bg-warning/18 text-warning-foreground`,
+        "soft-destructive": `${soft} bg-destructive/10 text-destructive`,
       },
     },
     defaultVariants: { variant: "default" },
