@@ -46,6 +46,20 @@ export async function alternate(pairs, measure, floor) {
   return out;
 }
 
+/**
+ * Runs `rounds` rounds of every measurement in `runs` (name → callback), each round starting with
+ * the next one, so that none always runs first or last. The result keeps each one's figures by name.
+ */
+export async function takeTurns(rounds, runs) {
+  const names = Object.keys(runs);
+  const out = Object.fromEntries(names.map((name) => [name, []]));
+  for (let round = 0; round < rounds; round++) {
+    const first = round % names.length;
+    for (const name of [...names.slice(first), ...names.slice(0, first)]) out[name].push(await runs[name](round));
+  }
+  return out;
+}
+
 /** The figures of `name` from alternate()'s lists of objects. */
 export const pick = (list, name) => list.map((entry) => entry[name]);
 

@@ -11,6 +11,8 @@
 //   node bench/ratios.mjs [--pairs N] [--skip-desktop] [--only website|app|items]   (website only without a display)
 //   scripts/with-test-services node bench/ratios.mjs [--pairs N] [--app PATH]       (all three)
 //   add --trace for the app's navigation phases, paint entries and the host's request trace on each start and reload
+// bench/first-screen-floors.mjs splits the first screens' time further: what their markup and styles
+// cost alone, and what React costs to draw them.
 import { existsSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";

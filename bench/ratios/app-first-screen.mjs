@@ -5,17 +5,17 @@
 // (from /proc, the same way for both). The app's moment is read over WebDriver: a watcher placed in
 // the page as soon as the driver reaches it notes it at the start of the frame after the one that
 // showed it, and a poll reads it later; the floor notes its own the same way. App and floor take turns, pair by pair.
-// Not a benchmark itself: bench/ratios.mjs runs it.
+// Not a benchmark itself: bench/ratios.mjs and bench/first-screen-floors.mjs run it.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Session, isolatedAppEnv, keepShaderCacheForBenchmarks, until } from "../../desktop/e2e/webdriver.mjs";
 import { signInBrowserScript } from "../../desktop/e2e/signed-in-app.mjs";
-import { alternate, bareWindow, desktopToken, pick, processStartEpochMs, startService } from "../harness.mjs";
-import { floorPage } from "./floor-page.mjs";
-import { watcherScript } from "./first-screen-marks.mjs";
+import { alternate, bareWindow, desktopToken, pick, processStartEpochMs, startService, takeTurns } from "../harness.mjs";
+import { floorPage, markupPaint, SCREEN_CAPTURE } from "./floor-page.mjs";
+import { DASHBOARD_READY, SHELL_READY, watcherScript } from "./first-screen-marks.mjs";
 
 const DATABASE = "Ada's home";
 
@@ -49,11 +49,26 @@ async function collector() {
 }
 
 /**
+ * A page for the bare window in `dir` on the floor's: the app's style sheet and fonts (copied from
+ * the built bundle in `dist`) and, once the answers are in, the captured screen's markup.
+ */
+function markupFloor(dir, dist, floor, screen) {
+  mkdirSync(join(dir, "assets"), { recursive: true });
+  const entry = readFileSync(join(dist, "index.html"), "utf8");
+  const links = (entry.match(/<link rel="stylesheet"[^>]*>|<link rel="preload" as="font"[^>]*>/g) ?? []).join("");
+  for (const file of readdirSync(join(dist, "assets")).filter((name) => /\.(css|woff2)$/.test(name))) {
+    copyFileSync(join(dist, "assets", file), join(dir, "assets", file));
+  }
+  writeFileSync(join(dir, "index.html"), floorPage({ ...floor, head: links, body: `<div id="root"></div>`, paint: markupPaint(screen) }));
+}
+
+/**
  * { app: { cold, warm }, floor: { cold, warm } } lists of `pairs` figures each, in ms. `plan` is the
  * floor's requests as the website's first screen sent them (its API origin is replaced by this
- * run's service).
+ * run's service). With `markup` (the built bundle's folder), a third page takes turns with them:
+ * the floor with the app's styles and the app's first screen as captured, as `markup: { cold, warm }`.
  */
-export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace = false }) {
+export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace = false, markup = null }) {
   keepShaderCacheForBenchmarks();
   const home = mkdtempSync(join(tmpdir(), "trovena-bench-ratio-app-"));
   const service = await startService({ data: join(home, "service"), testControl: true });
@@ -61,10 +76,8 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
   const floorDir = join(home, "floor");
   mkdirSync(floorDir);
   const toService = ({ url, ...rest }) => ({ ...rest, url: service.url + new URL(url).pathname });
-  writeFileSync(
-    join(floorDir, "index.html"),
-    floorPage({ first: plan.first.map(toService), then: plan.then.map(toService), token: await desktopToken(service.url), collector: posts.url }),
-  );
+  const floor = { first: plan.first.map(toService), then: plan.then.map(toService), token: await desktopToken(service.url), collector: posts.url };
+  writeFileSync(join(floorDir, "index.html"), floorPage(floor));
   const bare = bareWindow();
 
   const browser = join(home, "browser.cjs");
@@ -110,6 +123,11 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     );
     // WebKit writes local storage to disk a moment later: the remembered database must be there.
     await until(() => session.execute("return Object.keys(localStorage).some((key) => key.startsWith('trovena.last-database.'));"), { what: "the remembered database" });
+    const markupDir = join(home, "markup");
+    if (markup) {
+      await until(() => session.execute(`const DATABASE_NAME = ${JSON.stringify(DATABASE)}; return ${SHELL_READY} && ${DASHBOARD_READY};`), { what: "the dashboard" });
+      markupFloor(markupDir, markup, floor, await session.execute(`return ${SCREEN_CAPTURE};`));
+    }
     await new Promise((r) => setTimeout(r, 2000));
     await session.stop();
 
@@ -143,10 +161,10 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
         await started.stop();
       }
     };
-    const floorRun = async () => {
+    const floorRun = (dir) => async () => {
       const floorHome = mkdtempSync(join(tmpdir(), "trovena-bench-ratio-floor-"));
       const posted = posts.next();
-      const child = spawn(bare, [floorDir, "--cross-origin"], { env: isolatedAppEnv(floorHome), stdio: "ignore" });
+      const child = spawn(bare, [dir, "--cross-origin"], { env: isolatedAppEnv(floorHome), stdio: "ignore" });
       try {
         const launched = processStartEpochMs(child.pid);
         const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error("the floor page posted nothing within 30 s")), 30000));
@@ -162,12 +180,14 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     };
     // One of each first, not counted: the file cache and the shader cache, as a user's machine has them.
     await appRun();
-    await floorRun();
-    const runs = await alternate(pairs, appRun, floorRun);
-    return {
-      app: { cold: pick(runs.measure, "cold"), warm: pick(runs.measure, "warm") },
-      floor: { cold: pick(runs.floor, "cold"), warm: pick(runs.floor, "warm") },
-    };
+    await floorRun(floorDir)();
+    const both = (list) => ({ cold: pick(list, "cold"), warm: pick(list, "warm") });
+    if (markup) {
+      const runs = await takeTurns(pairs, { app: appRun, floor: floorRun(floorDir), markup: floorRun(markupDir) });
+      return { app: both(runs.app), floor: both(runs.floor), markup: both(runs.markup) };
+    }
+    const runs = await alternate(pairs, appRun, floorRun(floorDir));
+    return { app: both(runs.measure), floor: both(runs.floor) };
   } finally {
     await posts.close();
     await service.stop();

@@ -11,10 +11,12 @@
  * benchmark reads the app's), loads itself again, paints again, notes the reload's time from its
  * navigation start, and posts both to `collector` as { cold, warm } (with `coldOrigin`, the first
  * load's navigation start).
+ * A page built on the floor (first-screen-floors.mjs) adds `head` after the script and `body`, and
+ * `paint`, the source of a function of the answers that paints in place of the floor's one element.
  */
-export function floorPage({ first, then, token, collector }) {
+export function floorPage({ first, then, token, collector, head = "", body = "", paint = PAINT_ONE_ELEMENT }) {
   const plan = { first, then, token: token ?? null, collector: collector ?? null };
-  return `<!doctype html><html><head><meta charset="utf-8"><title>floor</title></head><body><script>
+  return `<!doctype html><html><head><meta charset="utf-8"><title>floor</title><script>
 (() => {
   const plan = ${JSON.stringify(plan)};
   const send = (r) => {
@@ -24,11 +26,9 @@ export function floorPage({ first, then, token, collector }) {
     return fetch(r.url, { method: r.method, headers, body: r.body, credentials: plan.token ? "omit" : "include" }).then((a) => a.json());
   };
   const painted = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now()))));
+  const paint = ${paint};
   Promise.all(plan.first.map(send)).then(() => Promise.all(plan.then.map(send))).then(async (answers) => {
-    const p = document.createElement("p");
-    p.setAttribute("data-floor-answer", "");
-    p.textContent = answers.map((a) => Object.keys(a).join(" ")).join(", ");
-    document.body.append(p);
+    await paint(answers);
     if (!plan.collector) return;
     const at = await painted();
     const cold = sessionStorage.getItem("floor-cold");
@@ -42,9 +42,17 @@ export function floorPage({ first, then, token, collector }) {
     }
   });
 })();
-</script></body></html>
+</script>${head}</head><body>${body}</body></html>
 `;
 }
+
+// The floor's own paint: one element naming the answers' fields.
+const PAINT_ONE_ELEMENT = `(answers) => {
+    const p = document.createElement("p");
+    p.setAttribute("data-floor-answer", "");
+    p.textContent = answers.map((a) => Object.keys(a).join(" ")).join(", ");
+    document.body.append(p);
+  }`;
 
 /**
  * The first screen's requests to the API as a page sent them (Playwright requests, in order),
@@ -56,3 +64,32 @@ export function firstScreenPlan(requests, api) {
   const isFirst = (r) => /\/api\/v1\/(user|databases)$/.test(new URL(r.url()).pathname);
   return { first: toApi.filter(isFirst).map(plain), then: toApi.filter((r) => !isFirst(r)).map(plain) };
 }
+
+// Evaluated in a page showing the first screen: its root's markup and the same as a tree of
+// [tag, attributes, children], the classes of the document and its body, and the number of elements.
+export const SCREEN_CAPTURE = `(() => {
+  const tree = (node) =>
+    node.nodeType === Node.TEXT_NODE
+      ? node.data
+      : node.nodeType === Node.ELEMENT_NODE
+        ? [node.localName, Object.fromEntries([...node.attributes].map((a) => [a.name, a.value])), [...node.childNodes].map(tree).filter((n) => n !== null)]
+        : null;
+  const root = document.getElementById("root");
+  return {
+    html: root.innerHTML,
+    tree: [...root.childNodes].map(tree).filter((n) => n !== null),
+    documentClass: document.documentElement.className,
+    bodyClass: document.body.className,
+    elements: root.querySelectorAll("*").length,
+  };
+})()`;
+
+/** A value as a script's literal, safe inside an inline script. */
+export const literal = (value) => JSON.stringify(value).replace(/</g, "\\u003c");
+
+/** The paint of a page that sets a captured screen's markup as it stands into its root. */
+export const markupPaint = (screen) => `() => {
+      document.documentElement.className = ${literal(screen.documentClass)};
+      document.body.className = ${literal(screen.bodyClass)};
+      document.getElementById("root").innerHTML = '<div data-floor-answer="" style="display: contents">' + ${literal(screen.html)} + "</div>";
+    }`;

@@ -2,7 +2,8 @@
 // local service: a returning user's visit to "/" until the database shell shows the dashboard with
 // its data, against the floor page (floor-page.mjs) sending the same requests. Cold is a fresh
 // profile with the user's cookies and storage; warm is the next visit in the same profile. App and
-// floor take turns, pair by pair. Not a benchmark itself: bench/ratios.mjs runs it.
+// floor take turns, pair by pair. Not a benchmark itself: bench/ratios.mjs runs it, and
+// bench/first-screen-floors.mjs builds on its visits.
 import { alternate, launchChromium, pick, signInWebsite, startWebsite } from "../harness.mjs";
 import { floorPage, firstScreenPlan } from "./floor-page.mjs";
 import { FLOOR_PATH, watcherScript } from "./first-screen-marks.mjs";
@@ -11,7 +12,7 @@ const DATABASE = "Ada's home";
 const VIEWPORT = { width: 1280, height: 860 };
 
 /** One visit to `path` in `context`: the moment of the page's `mark`, from its navigation start. */
-async function visit(context, path, mark, onRequest) {
+export async function visit(context, path, mark, onRequest) {
   const tab = await context.newPage();
   if (onRequest) tab.on("request", onRequest);
   const reached = new Promise((resolveMark, reject) => {
@@ -31,6 +32,44 @@ async function visit(context, path, mark, onRequest) {
 }
 
 /**
+ * Signs the user in on `website` once as a visitor would, and opens the database so that it is the
+ * remembered one. `fresh()` makes a new context (an empty cache) with their cookies and storage
+ * and the marks' watcher; `plan` is the floor's requests (floor-page.mjs), the ones a cold visit
+ * of the app sends before its dashboard is painted.
+ */
+export async function returningVisitor(browser, { base, service }) {
+  const first = await browser.newContext({ baseURL: base, viewport: VIEWPORT });
+  const page = await first.newPage();
+  await signInWebsite(page, base);
+  await page.getByRole("link", { name: new RegExp(DATABASE) }).click();
+  await page.waitForURL(/\/databases\/\d+$/);
+  await page.getByRole("button", { name: "Account menu" }).filter({ hasText: DATABASE }).waitFor();
+  const storageState = await first.storageState();
+  await first.close();
+
+  const fresh = async () => {
+    const context = await browser.newContext({ baseURL: base, viewport: VIEWPORT, storageState });
+    await context.addInitScript(watcherScript(DATABASE));
+    return context;
+  };
+  const requests = [];
+  const probe = await fresh();
+  await visit(probe, "/", "dashboard-data", (request) => requests.push(request));
+  await probe.close();
+  return { fresh, plan: firstScreenPlan(requests, service.api) };
+}
+
+/** A cold visit to `path` and a warm one after it, each in a fresh context: { cold, warm } in ms. */
+export const coldAndWarm = (fresh, path, mark) => async () => {
+  const context = await fresh();
+  try {
+    return { cold: await visit(context, path, mark), warm: await visit(context, path, mark) };
+  } finally {
+    await context.close();
+  }
+};
+
+/**
  * { app: { cold, warm }, floor: { cold, warm } } lists of `pairs` figures each, in ms, and `plan`,
  * the floor's requests (floor-page.mjs).
  */
@@ -43,42 +82,13 @@ export async function websiteFirstScreen({ pairs, frontend, log = () => {} }) {
     },
   };
   const website = await startWebsite({ frontend, routes });
-  const { base, service } = website;
   const browser = await launchChromium({ frontend });
   try {
-    // Sign in once as a visitor would, and open the database so that it is the remembered one.
-    const first = await browser.newContext({ baseURL: base, viewport: VIEWPORT });
-    const page = await first.newPage();
-    await signInWebsite(page, base);
-    await page.getByRole("link", { name: new RegExp(DATABASE) }).click();
-    await page.waitForURL(/\/databases\/\d+$/);
-    await page.getByRole("button", { name: "Account menu" }).filter({ hasText: DATABASE }).waitFor();
-    const storageState = await first.storageState();
-    await first.close();
-
-    const fresh = async () => {
-      const context = await browser.newContext({ baseURL: base, viewport: VIEWPORT, storageState });
-      await context.addInitScript(watcherScript(DATABASE));
-      return context;
-    };
-    // The floor's requests are the ones a cold visit of the app sends before its dashboard is painted.
-    const requests = [];
-    const probe = await fresh();
-    await visit(probe, "/", "dashboard-data", (request) => requests.push(request));
-    await probe.close();
-    const plan = firstScreenPlan(requests, service.api);
+    const { fresh, plan } = await returningVisitor(browser, website);
     floorHtml = floorPage(plan);
     log(`  floor page: ${Buffer.byteLength(floorHtml)} bytes; requests ${plan.first.map((r) => new URL(r.url).pathname).join(", ")}, then ${plan.then.length}: ${plan.then.map((r) => `${r.method} ${new URL(r.url).pathname}`).join(", ")}`);
 
-    const coldAndWarm = (path, mark) => async () => {
-      const context = await fresh();
-      try {
-        return { cold: await visit(context, path, mark), warm: await visit(context, path, mark) };
-      } finally {
-        await context.close();
-      }
-    };
-    const runs = await alternate(pairs, coldAndWarm("/", "dashboard-data"), coldAndWarm(FLOOR_PATH, "floor-data"));
+    const runs = await alternate(pairs, coldAndWarm(fresh, "/", "dashboard-data"), coldAndWarm(fresh, FLOOR_PATH, "floor-data"));
     return {
       plan,
       app: { cold: pick(runs.measure, "cold"), warm: pick(runs.measure, "warm") },
