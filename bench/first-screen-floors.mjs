@@ -16,8 +16,8 @@ import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
 import { buildBundle, describe, describeRatio, frontendDir, launchChromium, load, pick, ratio, root, startWebsite, takeTurns } from "./harness.mjs";
-import { DASHBOARD_READY, FLOOR_PATH, FLOOR_READY, SHELL_READY } from "./ratios/first-screen-marks.mjs";
-import { floorPage, literal, markupPaint, SCREEN_CAPTURE } from "./ratios/floor-page.mjs";
+import { dashboardShown, FLOOR_PATH, FLOOR_READY } from "./ratios/first-screen-marks.mjs";
+import { floorPage, literal, markupPaint, SCREEN_CAPTURE, screenClasses, styleLinks } from "./ratios/floor-page.mjs";
 import { appFirstScreen } from "./ratios/app-first-screen.mjs";
 import { coldAndWarm, returningVisitor } from "./ratios/website-first-screen.mjs";
 
@@ -39,22 +39,19 @@ async function captureScreen(fresh) {
   try {
     const page = await context.newPage();
     await page.goto("/");
-    await page.waitForFunction(`(() => { const DATABASE_NAME = ${JSON.stringify(DATABASE)}; return ${SHELL_READY} && ${DASHBOARD_READY}; })()`);
+    await page.waitForFunction(dashboardShown(DATABASE));
     return await page.evaluate(SCREEN_CAPTURE);
   } finally {
     await context.close();
   }
 }
 
-const tags = (html, pattern) => (html.match(pattern) ?? []).join("");
-
 /**
  * The markup and React pages' HTML. The React page's script is built into `dist` beside the app's
  * assets, so that it is cached as they are.
  */
 async function floorPages({ dist, plan, screen, frontend }) {
-  const app = readFileSync(join(dist, "index.html"), "utf8");
-  const styles = tags(app, /<link rel="stylesheet"[^>]*>|<link rel="preload" as="font"[^>]*>/g);
+  const styles = styleLinks(readFileSync(join(dist, "index.html"), "utf8"));
   await buildBundle({
     outDir: dist,
     configFile: join(frontend, "vite.config.ts"),
@@ -63,7 +60,7 @@ async function floorPages({ dist, plan, screen, frontend }) {
     build: { emptyOutDir: false, rolldownOptions: { input: join(root, "bench/stack-floor/react.html") } },
   });
   const react = readFileSync(join(dist, "react.html"), "utf8");
-  const scripts = tags(react, /<script type="module"[^>]*><\/script>|<link rel="modulepreload"[^>]*>/g);
+  const scripts = (react.match(/<script type="module"[^>]*><\/script>|<link rel="modulepreload"[^>]*>/g) ?? []).join("");
   const body = `<div id="root"></div>`;
   const markup = floorPage({ ...plan, head: styles, body, paint: markupPaint(screen) });
   const drawn = floorPage({
@@ -71,8 +68,7 @@ async function floorPages({ dist, plan, screen, frontend }) {
     head: `<script>window.__stackFloorTree = ${literal(screen.tree)};</script>${styles}${scripts}`,
     body,
     paint: `() => {
-      document.documentElement.className = ${literal(screen.documentClass)};
-      document.body.className = ${literal(screen.bodyClass)};
+      ${screenClasses(screen)}
       window.__stackFloorAnswered = true;
       if (window.__stackFloorRender) window.__stackFloorRender();
     }`,
@@ -87,7 +83,7 @@ async function screenshots(fresh, dir) {
     const context = await fresh();
     const page = await context.newPage();
     await page.goto(path);
-    await page.waitForFunction(`(() => { const DATABASE_NAME = ${JSON.stringify(DATABASE)}; return ${name === "app" ? `${SHELL_READY} && ${DASHBOARD_READY}` : FLOOR_READY}; })()`);
+    await page.waitForFunction(name === "app" ? dashboardShown(DATABASE) : FLOOR_READY);
     await page.evaluate(() => document.fonts.ready);
     await page.screenshot({ path: join(dir, `${name}.png`) });
     await context.close();

@@ -14,8 +14,8 @@ import { join } from "node:path";
 import { Session, isolatedAppEnv, keepShaderCacheForBenchmarks, until } from "../../desktop/e2e/webdriver.mjs";
 import { signInBrowserScript } from "../../desktop/e2e/signed-in-app.mjs";
 import { alternate, bareWindow, desktopToken, pick, processStartEpochMs, startService, takeTurns } from "../harness.mjs";
-import { floorPage, markupPaint, SCREEN_CAPTURE } from "./floor-page.mjs";
-import { DASHBOARD_READY, SHELL_READY, watcherScript } from "./first-screen-marks.mjs";
+import { floorPage, markupPaint, SCREEN_CAPTURE, styleLinks } from "./floor-page.mjs";
+import { dashboardShown, watcherScript } from "./first-screen-marks.mjs";
 
 const DATABASE = "Ada's home";
 
@@ -54,12 +54,10 @@ async function collector() {
  */
 function markupFloor(dir, dist, floor, screen) {
   mkdirSync(join(dir, "assets"), { recursive: true });
-  const entry = readFileSync(join(dist, "index.html"), "utf8");
-  const links = (entry.match(/<link rel="stylesheet"[^>]*>|<link rel="preload" as="font"[^>]*>/g) ?? []).join("");
   for (const file of readdirSync(join(dist, "assets")).filter((name) => /\.(css|woff2)$/.test(name))) {
     copyFileSync(join(dist, "assets", file), join(dir, "assets", file));
   }
-  writeFileSync(join(dir, "index.html"), floorPage({ ...floor, head: links, body: `<div id="root"></div>`, paint: markupPaint(screen) }));
+  writeFileSync(join(dir, "index.html"), floorPage({ ...floor, head: styleLinks(readFileSync(join(dist, "index.html"), "utf8")), body: `<div id="root"></div>`, paint: markupPaint(screen) }));
 }
 
 /**
@@ -125,7 +123,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     await until(() => session.execute("return Object.keys(localStorage).some((key) => key.startsWith('trovena.last-database.'));"), { what: "the remembered database" });
     const markupDir = join(home, "markup");
     if (markup) {
-      await until(() => session.execute(`const DATABASE_NAME = ${JSON.stringify(DATABASE)}; return ${SHELL_READY} && ${DASHBOARD_READY};`), { what: "the dashboard" });
+      await until(() => session.execute(`return ${dashboardShown(DATABASE)};`), { what: "the dashboard" });
       markupFloor(markupDir, markup, floor, await session.execute(`return ${SCREEN_CAPTURE};`));
     }
     await new Promise((r) => setTimeout(r, 2000));
@@ -181,6 +179,7 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     // One of each first, not counted: the file cache and the shader cache, as a user's machine has them.
     await appRun();
     await floorRun(floorDir)();
+    if (markup) await floorRun(markupDir)();
     const both = (list) => ({ cold: pick(list, "cold"), warm: pick(list, "warm") });
     if (markup) {
       const runs = await takeTurns(pairs, { app: appRun, floor: floorRun(floorDir), markup: floorRun(markupDir) });

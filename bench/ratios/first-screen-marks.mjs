@@ -17,6 +17,10 @@ export const DASHBOARD_READY = `(() => {
   return main !== null && main.querySelector("[data-slot=spinner]") === null && main.querySelector('[aria-label="Database summary"]') !== null;
 })()`;
 
+/** An expression true once the shell shows `databaseName` and the dashboard has its data. */
+export const dashboardShown = (databaseName) =>
+  `(() => { const DATABASE_NAME = ${JSON.stringify(databaseName)}; return ${SHELL_READY} && ${DASHBOARD_READY}; })()`;
+
 // The floor page (floor-page.mjs), where the website serves it, with the element it paints from its answers.
 export const FLOOR_PATH = "/bench-floor.html";
 export const FLOOR_READY = `(document.querySelector("[data-floor-answer]") !== null)`;

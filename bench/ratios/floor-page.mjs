@@ -87,9 +87,15 @@ export const SCREEN_CAPTURE = `(() => {
 /** A value as a script's literal, safe inside an inline script. */
 export const literal = (value) => JSON.stringify(value).replace(/</g, "\\u003c");
 
+/** The links of the app's style sheet and text font, from its built entry document's HTML. */
+export const styleLinks = (entryHtml) => (entryHtml.match(/<link rel="stylesheet"[^>]*>|<link rel="preload" as="font"[^>]*>/g) ?? []).join("");
+
+/** Statements giving the page's document and body the classes they had in a captured screen. */
+export const screenClasses = (screen) => `document.documentElement.className = ${literal(screen.documentClass)};
+      document.body.className = ${literal(screen.bodyClass)};`;
+
 /** The paint of a page that sets a captured screen's markup as it stands into its root. */
 export const markupPaint = (screen) => `() => {
-      document.documentElement.className = ${literal(screen.documentClass)};
-      document.body.className = ${literal(screen.bodyClass)};
+      ${screenClasses(screen)}
       document.getElementById("root").innerHTML = '<div data-floor-answer="" style="display: contents">' + ${literal(screen.html)} + "</div>";
     }`;
