@@ -5,7 +5,9 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import { parse } from "csv-parse/sync";
 import { csvCell } from "../src/exports/items-csv.ts";
 import type { RunningService } from "../src/service.ts";
+import { DATABASE_FILE } from "../src/store/open-store.ts";
 import { swatchPng } from "../src/store/seed-files.ts";
+import { Store } from "../src/store/store.ts";
 import { storeUpload } from "../src/store/uploads.ts";
 import { assertErrorBody, call, control, desktopToken, start, temporaryFolder } from "./helpers.ts";
 import { readZip } from "./zip-reader.ts";
@@ -220,3 +222,58 @@ describe("exports", () => {
     assert.equal((await fetch(ready.download_url)).status, 404);
   });
 });
+
+describe("the export worker", () => {
+  /** An export held by the worker: still pending (`hold`), or taken and being built (`hold_build`). */
+  async function startedExport(t: { after: (fn: () => void) => void }, hold: "hold" | "hold_build" = "hold_build") {
+    const dataDir = temporaryFolder(t);
+    const running = await start({ dataDir });
+    const token = await desktopToken(running.url, "ada@example.test");
+    const home = running.service.store.databases.find({ name: "Ada's home" })!.id;
+    await control(running.url, "/__control/exports", { [hold]: true });
+    const started = await call(running.url, `/api/v1/databases/${home}/exports`, { method: "POST", token });
+    assert.equal(started.status, 201, started.text);
+    const id: number = started.json.export.id;
+    const store = running.service.store;
+    const held = hold === "hold" ? "pending" : "generating";
+    while (store.exports.get(id)!.status !== held) await new Promise((resolve) => setImmediate(resolve));
+    return { running, dataDir, store, id, token, home };
+  }
+
+  test("closing the service waits for the export being built, which is then ready", async (t) => {
+    const { running, dataDir, id } = await startedExport(t);
+    await running.close();
+    const store = Store.connect(path.join(dataDir, DATABASE_FILE), dataDir);
+    t.after(() => store.close());
+    const record = store.exports.get(id)!;
+    assert.equal(record.status, "ready", record.failure_message ?? "");
+    assert.ok(fs.existsSync(path.join(dataDir, "exports", record.stored_name!)));
+  });
+
+  const failures: [string, "hold" | "hold_build", RegExp][] = [
+    ["as it is taken", "hold", /^The export could not be started: disk I\/O error$/],
+    ["as its archive is recorded", "hold_build", /^The export could not be recorded: disk I\/O error$/],
+  ];
+  for (const [when, hold, message] of failures) {
+    test(`a store failure ${when} marks the export failed, and the service goes on`, async (t) => {
+      const { running, store, id, token, home } = await startedExport(t, hold);
+      t.after(() => running.close());
+      failNextCommit(store, "disk I/O error");
+      running.service.exportWorker.release();
+      await running.service.exportWorker.idle();
+      const record = store.exports.get(id)!;
+      assert.equal(record.status, "failed");
+      assert.match(record.failure_message ?? "", message);
+      const next = await call(running.url, `/api/v1/databases/${home}/exports`, { method: "POST", token });
+      assert.equal(next.status, 201, next.text);
+    });
+  }
+});
+
+/** The store's next request fails as it commits, and rolls back. */
+function failNextCommit(store: Store, message: string): void {
+  store.beforeCommit = () => {
+    store.beforeCommit = null;
+    throw new Error(message);
+  };
+}
