@@ -1,6 +1,8 @@
 // The export worker: takes pending exports one at a time, outside any request. Each step that
 // touches the store is one short transaction of its own (queued with the requests); reading the
 // files and zipping them runs with the store free, so requests go on being answered meanwhile.
+// Whatever fails on the way, the store included, ends that export as failed, never the process; a
+// stop lets the export being built finish first.
 import { randomBytes } from "node:crypto";
 import { removeArchive, writeArchive } from "../store/export-files.ts";
 import type { ExportRecord } from "../store/records.ts";
@@ -39,7 +41,7 @@ export class ExportWorker {
   private readonly held = new Set<number>();
   /** Test control: the next export taken stays generating until released. */
   private holdNextBuild = false;
-  private heldBuild: { promise: Promise<void>; release: () => void } | null = null;
+  private releaseHeldBuild: (() => void) | null = null;
   /** Test control: the next export built fails with this message. */
   private failNext: string | null = null;
   /** The queue's run while one goes on. */
@@ -132,8 +134,8 @@ export class ExportWorker {
 
   private releaseBuild(): void {
     this.holdNextBuild = false;
-    this.heldBuild?.release();
-    this.heldBuild = null;
+    this.releaseHeldBuild?.();
+    this.releaseHeldBuild = null;
   }
 
   private async drain(): Promise<void> {
@@ -148,12 +150,12 @@ export class ExportWorker {
   /** The next pending export, now generating, with what its archive holds; "failed" when taking it failed. */
   private async take(): Promise<Job | "failed" | null> {
     const store = this.service.store;
-    let taken: ExportRecord | null = null;
+    const taken: { id?: number } = {};
     try {
       return await store.request(() => {
         const pending = store.exports.all({ status: "pending" }, "created_at, id").find((record) => !this.held.has(record.id));
         if (!pending) return null;
-        taken = pending;
+        taken.id = pending.id;
         const database = store.databases.get(pending.database_id);
         if (!database) return null;
         store.exports.update(pending.id, { status: "generating" });
@@ -161,8 +163,8 @@ export class ExportWorker {
       });
     } catch (error) {
       // Rolled back: still pending. Failed instead, so the next run does not take it again.
-      if (taken === null) throw error;
-      await this.markFailed((taken as ExportRecord).id, `The export could not be started: ${messageOf(error)}`);
+      if (taken.id === undefined) throw error;
+      await this.markFailed(taken.id, `The export could not be started: ${messageOf(error)}`);
       return "failed";
     }
   }
@@ -179,10 +181,7 @@ export class ExportWorker {
     const { record } = job;
     if (this.holdNextBuild) {
       this.holdNextBuild = false;
-      let release = () => {};
-      const promise = new Promise<void>((resolve) => (release = resolve));
-      this.heldBuild = { promise, release };
-      await promise;
+      await new Promise<void>((resolve) => (this.releaseHeldBuild = resolve));
     }
     let outcome: Outcome;
     try {
