@@ -46,7 +46,7 @@ test("the package's control data names it, its version and the libraries it need
 });
 
 test("the unpacked files are those of an install under /usr", async () => {
-  await checkInstalledTree(join(root, "usr"));
+  await checkInstalledTree(join(root, "usr"), { installedAt: "/usr" });
 });
 
 // A pixel of a _NET_WM_ICON read back by xprop (its 32-bit values: width, height, then ARGB rows).
