@@ -385,7 +385,7 @@ struct PageCommands {
 const std::string SECOND_DOWNLOAD_REFUSAL =
     "the update to version 0.12.0 is already being downloaded and installed: try again when it has finished";
 
-TEST_F(UpdateTask, ThePageStartsNoSecondDownloadWhileTheTasksRuns) {
+TEST_F(UpdateTask, ThePageStartsNoSecondDownloadWhileTheTaskDownloads) {
   server.package = package;
   server.chunks = {4096, 4096, 1000};
   server.offer("0.12.0", key.sign(package, "0.12.0"));
@@ -409,7 +409,7 @@ TEST_F(UpdateTask, ThePageStartsNoSecondDownloadWhileTheTasksRuns) {
   EXPECT_EQ(server.package_requests, 2);
 }
 
-TEST_F(UpdateTask, TheTaskStartsNoSecondDownloadWhileThePagesRuns) {
+TEST_F(UpdateTask, TheTaskStartsNoSecondDownloadWhileThePageDownloads) {
   server.package = package;
   server.chunks = {4096, 4096, 1000};
   server.offer("0.12.0", key.sign(package, "0.12.0"));
