@@ -20,10 +20,10 @@ const root = path.resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
-    app: { type: "string", default: path.join(root, "build/release/desktop/host/trovena") },
+    app: { type: "string", default: path.join(root, "build/rel/desktop/host/trovena") },
   },
 });
-if (!fs.existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
+if (!fs.existsSync(values.app)) throw new Error(`${values.app} is missing: build it (a build with the tests, whose app reaches only loopback: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel)`);
 process.env.TROVENA_APP = values.app;
 
 const data = seededDataFolder("test", (store) => {

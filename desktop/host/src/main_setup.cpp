@@ -7,6 +7,7 @@
 #include "main_menu.h"
 #include "main_update.h"
 #include "shell/opener.h"
+#include "shell/updater_settings.h"
 
 #include <pthread.h>
 
@@ -74,9 +75,8 @@ std::expected<void, std::string> setup(shell::App& app) {
   if (auto menu = app_menu::install_app_menu(app); !menu) return std::unexpected(menu.error());
 
   const shell::Context& context = app.context();
-  update_task::start_update_task(
-      host->handle.emit,
-      shell::updater::Settings{context.updater.endpoints, context.updater.pubkey, context.version, {}});
+  update_task::start_update_task(host->handle.emit, shell::updater::app_settings(context),
+                                 update_task::check_delay());
   return {};
 }
 
