@@ -61,6 +61,7 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
     if (!open || edited) return;
     setForm(formFrom(database));
     setError(null);
+    // Only a replaced record resets the form; opening is handled above, and an edit must not reset it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [database]);
 
