@@ -29,8 +29,8 @@ TEST(AppMenu, HasFiveMenusWithTheOwnItemsWhereTheyBelong) {
   std::vector<std::string> view;
   for (const auto& item : bar.menus[3].items)
     view.push_back(item.kind == MenuItem::Kind::Separator ? "-" : item.id);
-  EXPECT_EQ(view, (std::vector<std::string>{"nav_dashboard", "nav_items", "nav_settings", "-", "nav_printers", "-",
-                                            "reload", "toggle_devtools", "-", "reveal_log"}));
+  EXPECT_EQ(view, (std::vector<std::string>{"nav_dashboard", "nav_items", "nav_settings", "-", "nav_printers",
+                                            "-", "reload", "toggle_devtools", "-", "reveal_log"}));
   // Close Window in File and in Window.
   auto closes = [](const shell::Menu& menu) {
     return std::count_if(menu.items.begin(), menu.items.end(), [](const MenuItem& item) {
