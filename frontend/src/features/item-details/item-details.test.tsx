@@ -8,7 +8,7 @@ import { formatCalendarDate, formatFileSize, humanizeKey, todayIsoDate, warranty
 import { ItemDetailsPage, parseItemId } from "./item-details-page";
 import { propertyRows } from "./main-sections";
 import { heroImages } from "./primary-image";
-import { bookCategory, image, shellRoutes, testItem } from "./test-fixtures";
+import { bookCategory, image, shellRoutes, testItem } from "@/test/item-fixtures";
 
 const API = `${__DEFAULT_BACKEND_ORIGIN__}/api/v1`;
 

@@ -5,7 +5,7 @@ import { resetOriginStoreForTests, type Item } from "@/api";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { ItemDetailsPage } from "../item-details-page";
-import { bookCategory, shellRoutes, testItem } from "../test-fixtures";
+import { bookCategory, shellRoutes, testItem } from "@/test/item-fixtures";
 
 const API = `${__DEFAULT_BACKEND_ORIGIN__}/api/v1`;
 beforeEach(() => resetOriginStoreForTests());

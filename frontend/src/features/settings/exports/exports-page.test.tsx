@@ -3,7 +3,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { ApiError } from "@/api";
 import { ExportsPage } from "../exports-page";
-import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "../admin-test-harness";
+import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";
 import { exportErrorMessage, exportLine, STATUS_LOOKS, type DatabaseExport } from "./export-records";
 import { ExportRow } from "./export-row";
 

@@ -6,7 +6,7 @@ import { Outlet } from "react-router";
 import type { Database } from "@/api";
 import { renderRoutes } from "@/test/render-app";
 import { GeneralSettingsPage } from "../general-settings-page";
-import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "../admin-test-harness";
+import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";
 import { NUMBERS_MESSAGE } from "./edit-general-settings-drawer";
 
 /** The shell's source of the open database: the cached database list. */

@@ -5,7 +5,7 @@ import { Outlet } from "react-router";
 import type { Database } from "@/api";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
-import { DATABASE } from "./settings-test-harness";
+import { DATABASE } from "./settings-page-harness";
 
 export { DATABASE };
 
