@@ -5,7 +5,7 @@
 import { isValidElement } from "react";
 import { matchRoutes, type RouteObject } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
-import type { Database, User } from "@/api";
+import type { Database, User } from "@/api/records";
 import { dropEarlyResponses, earlyDashboard } from "@/api/early-requests";
 import { currentUserKey, fetchCurrentUser } from "@/auth/auth-provider";
 import { prefetchDashboard } from "@/features/dashboard/queries";

@@ -1,6 +1,8 @@
 import { createContext, useCallback, useContext, useMemo, useRef, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ApiError, authApi, type User } from "@/api";
+import { authApi } from "@/api/account";
+import { ApiError } from "@/api/errors";
+import type { User } from "@/api/records";
 
 export const currentUserKey = ["currentUser"] as const;
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
-import type { Category } from "@/api";
+import type { Category } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
 import { CategoryFieldInput } from "@/components/inputs/category-field-input";
 import { TagInput } from "@/components/inputs/tag-input";

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, X } from "lucide-react";
-import type { EntityRef } from "@/api";
+import type { EntityRef } from "@/api/records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { useScannerEnterGuard } from "@/components/inputs/scanner-enter-guard";
 import { Button } from "@/components/ui/button";

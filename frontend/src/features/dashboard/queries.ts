@@ -1,5 +1,7 @@
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { itemsApi, loansApi, statsApi, tagsApi, type ItemSearchQuery } from "@/api";
+import { itemsApi, statsApi, tagsApi } from "@/api/catalogue";
+import { loansApi } from "@/api/item-records";
+import type { ItemSearchQuery } from "@/api/records";
 import { recentSearch, warrantySearch, type WarrantyCardStatus } from "./dashboard-requests";
 
 export { RECENT_COUNT, WARRANTY_COUNT, type WarrantyCardStatus } from "./dashboard-requests";

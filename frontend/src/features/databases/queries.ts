@@ -1,5 +1,5 @@
 import { queryOptions } from "@tanstack/react-query";
-import { databasesApi } from "@/api";
+import { databasesApi } from "@/api/databases";
 
 export const databaseKeys = {
   all: ["databases"] as const,

@@ -1,5 +1,7 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { databasesApi, serviceErrorText, type Database } from "@/api";
+import { databasesApi } from "@/api/databases";
+import { serviceErrorText } from "@/api/errors";
+import type { Database } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { databaseKeys } from "./queries";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";

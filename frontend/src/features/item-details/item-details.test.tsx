@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { resetOriginStoreForTests, type Item } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
+import type { Item } from "@/api/records";
 import { recordFetch } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { formatCalendarDate, formatFileSize, humanizeKey, todayIsoDate, warrantyBadge } from "./format";

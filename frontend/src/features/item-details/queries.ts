@@ -1,5 +1,6 @@
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { itemsApi, type Item } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import type { Item } from "@/api/records";
 
 export const itemKeys = {
   all: ["items"] as const,

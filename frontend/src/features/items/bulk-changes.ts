@@ -1,5 +1,5 @@
 // The bulk edit drawer's choices and the change record the service receives.
-import type { BulkChanges, EntityRef } from "@/api";
+import type { BulkChanges, EntityRef } from "@/api/records";
 import { normalizeTagName } from "@/components/inputs/tag-names";
 
 export const NO_CHANGE = "__no_change__";

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { itemsApi, tagsApi } from "@/api";
+import { itemsApi, tagsApi } from "@/api/catalogue";
 import type { SearchContextRecord } from "@/api/records";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Notice } from "@/components/ui/alert";

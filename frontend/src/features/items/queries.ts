@@ -1,7 +1,7 @@
 import { queryOptions } from "@tanstack/react-query";
-import { itemFiltersApi, itemsApi, type ItemSearchQuery } from "@/api";
+import { itemFiltersApi, itemsApi } from "@/api/catalogue";
+import type { ItemSearchQuery, SavedItemFilter } from "@/api/records";
 import { readFilterList, readSort } from "./items-state";
-import type { SavedItemFilter } from "@/api/records";
 
 export const itemKeys = {
   all: ["items"] as const,

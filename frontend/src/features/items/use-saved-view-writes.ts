@@ -1,5 +1,5 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { itemFiltersApi } from "@/api";
+import { itemFiltersApi } from "@/api/catalogue";
 import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";

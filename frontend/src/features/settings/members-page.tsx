@@ -1,7 +1,8 @@
 import { useCallback, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { MailPlus } from "lucide-react";
-import { errorText, membersApi } from "@/api";
+import { membersApi } from "@/api/databases";
+import { errorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { passkeysApi } from "@/api";
+import { passkeysApi } from "@/api/account";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import {

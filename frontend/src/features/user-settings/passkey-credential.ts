@@ -1,6 +1,6 @@
 // The WebAuthn ceremony of adding a passkey: the service's creation options (JSON text with base64url
 // binary members) in, the new credential as JSON text out.
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 
 export class PasskeyUnsupportedError extends Error {
   override readonly name = "PasskeyUnsupportedError";

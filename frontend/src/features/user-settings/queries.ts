@@ -1,5 +1,5 @@
 import { queryOptions } from "@tanstack/react-query";
-import { identitiesApi, passkeysApi } from "@/api";
+import { identitiesApi, passkeysApi } from "@/api/account";
 
 export const passkeysKey = ["passkeys"] as const;
 export const identitiesKey = ["identities"] as const;

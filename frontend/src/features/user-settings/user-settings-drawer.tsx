@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { UserRound } from "lucide-react";
-import { authApi, serviceErrorText } from "@/api";
+import { authApi } from "@/api/account";
+import { serviceErrorText } from "@/api/errors";
 import { isDesktopRuntime } from "@/api/shell";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
-import { acquisitionApi, type AcquisitionProps, type EntityRef, type Item } from "@/api";
+import { acquisitionApi, type AcquisitionProps } from "@/api/item-records";
+import type { EntityRef, Item } from "@/api/records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Button } from "@/components/ui/button";

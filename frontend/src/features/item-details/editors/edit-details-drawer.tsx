@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { itemsApi } from "@/api";
+import { itemsApi } from "@/api/catalogue";
 import { CategoryFieldInput } from "@/components/inputs/category-field-input";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Input } from "@/components/ui/input";

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2 } from "lucide-react";
-import { identifiersApi, type IdentifierProps } from "@/api";
+import { identifiersApi, type IdentifierProps } from "@/api/item-records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { useScannerEnterGuard } from "@/components/inputs/scanner-enter-guard";
 import { Button } from "@/components/ui/button";

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { itemsApi, type EntityRef, type Item } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import type { EntityRef, Item } from "@/api/records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import type { ItemEditorProps } from "./editor-props";
 import { EditorDrawer } from "./editor-drawer";

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2 } from "lucide-react";
-import { warrantiesApi, type WarrantyProps } from "@/api";
+import { warrantiesApi, type WarrantyProps } from "@/api/item-records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Notice } from "@/components/ui/alert";

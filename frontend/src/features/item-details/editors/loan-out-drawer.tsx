@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { loansApi, type EntityRef } from "@/api";
+import { loansApi } from "@/api/item-records";
+import type { EntityRef } from "@/api/records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Label } from "@/components/ui/label";

@@ -1,19 +1,17 @@
 import { queryOptions } from "@tanstack/react-query";
+import { categoriesApi, fieldValuesApi, tagsApi } from "@/api/catalogue";
 import {
   acquisitionTypesApi,
   assigneesApi,
   borrowersApi,
-  categoriesApi,
   conditionsApi,
-  fieldValuesApi,
   identifierTypesApi,
   locationsApi,
   ownersApi,
   sourcesApi,
   statusesApi,
-  tagsApi,
   warrantyTypesApi,
-} from "@/api";
+} from "@/api/reference-lists";
 
 // The lists the editors offer, under the keys every screen shares; each entry holds the list itself.
 const lists = {

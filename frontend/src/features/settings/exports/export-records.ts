@@ -1,7 +1,7 @@
 // The exports answer as the page reads it, and the texts worked out from it.
 import type { LucideIcon } from "lucide-react";
 import { CircleCheck, CircleX, Clock, RefreshCw, Trash2 } from "lucide-react";
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 import { formatMiB } from "@/features/uploads/validation";
 
 export type ExportStatus = "pending" | "generating" | "ready" | "removed" | "failed";

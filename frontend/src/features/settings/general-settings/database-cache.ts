@@ -1,6 +1,6 @@
 // Writes to the user's database list, the source the shell reads the open database from.
 import type { QueryClient } from "@tanstack/react-query";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { databaseKeys } from "@/features/databases/queries";
 
 export function replaceCachedDatabase(queryClient: QueryClient, database: Database): void {

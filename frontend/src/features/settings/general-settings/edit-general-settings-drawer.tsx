@@ -1,6 +1,8 @@
 import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { databasesApi, serviceErrorText, type Database, type DatabaseProps } from "@/api";
+import { databasesApi, type DatabaseProps } from "@/api/databases";
+import { serviceErrorText } from "@/api/errors";
+import type { Database } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Drawer } from "@/components/ui/drawer";

@@ -3,7 +3,7 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet } from "react-router";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { renderRoutes } from "@/test/render-app";
 import { GeneralSettingsPage } from "../general-settings-page";
 import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";

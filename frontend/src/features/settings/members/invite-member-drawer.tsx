@@ -1,6 +1,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { errorText, membersApi } from "@/api";
+import { membersApi } from "@/api/databases";
+import { errorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Drawer } from "@/components/ui/drawer";

@@ -1,5 +1,5 @@
 // The members answer as the page reads it, and the texts that depend on it.
-import type { InvitationAnswer } from "@/api";
+import type { InvitationAnswer } from "@/api/records";
 
 export interface Membership {
   id: number;
