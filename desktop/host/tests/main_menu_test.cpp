@@ -2,6 +2,7 @@
 #include "main_menu.h"
 #include "main_setup.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -109,6 +110,21 @@ TEST(ContextThread, RunsWithAnEightMebibyteStack) {
   });
   ASSERT_TRUE(ran);
   EXPECT_GE(stack, 8u * 1024 * 1024);
+}
+
+TEST(ContextThread, AFailureNamesTheStackSizeAsked) {
+  // Both sizes are below the smallest stack a thread may have.
+  const struct {
+    std::size_t size;
+    std::string_view text;
+  } cases[] = {{4096, "with 4KiB stack: "}, {100, "with 100B stack: "}};
+  for (const auto& c : cases) {
+    bool ran_job = false;
+    auto ran = app_setup::run_on_thread_with_stack(c.size, [&] { ran_job = true; });
+    ASSERT_FALSE(ran) << c.size;
+    EXPECT_THAT(ran.error(), testing::HasSubstr(c.text));
+    EXPECT_FALSE(ran_job);
+  }
 }
 
 }  // namespace
