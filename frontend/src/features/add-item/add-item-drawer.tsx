@@ -21,6 +21,7 @@ import { IdentityStep } from "./identity-step";
 import { mergeMatch, mergeMiss, type LookupResult } from "./lookup-merge";
 import { WizardStepper } from "./wizard-stepper";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { itemKeys, statsKeys, tagKeys } from "@/lib/query-keys";
 
 export interface AddItemDrawerProps {
   database: Database;
@@ -29,7 +30,7 @@ export interface AddItemDrawerProps {
 }
 
 /** What a create success makes stale: every item list and the database's figures and tags. */
-export const createInvalidations = (db: number) => [["items"], ["tags", db], ["stats", db]] as const;
+export const createInvalidations = (db: number) => [itemKeys.all, tagKeys.list(db), statsKeys.show(db)] as const;
 
 export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerProps) {
   const db = database.id;

@@ -5,7 +5,8 @@ import { loansApi } from "@/api/item-records";
 import type { Item, Loan } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads";
-import { invalidateAfterItemWrite, itemKeys } from "./queries";
+import { invalidateAfterItemWrite } from "./queries";
+import { itemKeys } from "@/lib/query-keys";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Duplicate, delete and mark-as-returned of the item on screen. */

@@ -3,7 +3,7 @@ import { itemFiltersApi } from "@/api/catalogue";
 import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";
-import { itemFilterKeys } from "./queries";
+import { itemFilterKeys } from "@/lib/query-keys";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Creating, updating and deleting saved views, each ending in a flash notice. */

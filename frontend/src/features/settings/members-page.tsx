@@ -16,8 +16,9 @@ import { useLastValue } from "./use-last-value";
 import { InvitationList } from "./members/invitation-list";
 import { InviteMemberDrawer } from "./members/invite-member-drawer";
 import { MemberList } from "./members/member-list";
-import { displayName, membersKey, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
+import { displayName, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { memberKeys } from "@/lib/query-keys";
 
 type Confirmation =
   | { mode: "closed" }
@@ -32,7 +33,7 @@ export function MembersPage() {
   usePageTitle(`Members · ${database.name}`);
   const [inviteOpen, setInviteOpen] = useState(false);
   const [confirmation, setConfirmation] = useState<Confirmation>({ mode: "closed" });
-  const key = membersKey(database.id);
+  const key = memberKeys.list(database.id);
   const members = useQuery({
     queryKey: key,
     queryFn: async () => (await membersApi.list(database.id)) as unknown as MembersList,

@@ -12,7 +12,8 @@ import { useFlash } from "@/components/ui/flash";
 import { formatTimestamp } from "./format";
 import { apiErrorText } from "./passkey-credential";
 import { ProviderMark, providerLabel } from "./provider-mark";
-import { identitiesKey, identitiesQuery } from "./queries";
+import { identitiesQuery } from "./queries";
+import { identityKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
@@ -41,7 +42,7 @@ export function LinkedAccountsSection() {
   const unlink = useGuardedMutation({
     mutationFn: (identity: Identity) => identitiesApi.destroy(identity.id),
     onSuccess: (_answer, identity) => {
-      void queryClient.invalidateQueries({ queryKey: identitiesKey });
+      void queryClient.invalidateQueries({ queryKey: identityKeys.all });
       flash({ title: "Account unlinked", description: providerLabel(identity.provider) });
     },
   });

@@ -11,7 +11,8 @@ import { useFlash } from "@/components/ui/flash";
 import { AddPasskeyDialog } from "./add-passkey-dialog";
 import { formatTimestamp } from "./format";
 import { passkeyErrorText, webAuthnAvailable } from "./passkey-credential";
-import { passkeysKey, passkeysQuery } from "./queries";
+import { passkeysQuery } from "./queries";
+import { passkeyKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
@@ -46,7 +47,7 @@ function PasskeyList() {
   const remove = useGuardedMutation({
     mutationFn: (passkey: Passkey) => passkeysApi.destroy(passkey.id),
     onSuccess: (_answer, passkey) => {
-      void queryClient.invalidateQueries({ queryKey: passkeysKey });
+      void queryClient.invalidateQueries({ queryKey: passkeyKeys.all });
       flash({ title: "Passkey removed", description: passkey.name });
     },
   });

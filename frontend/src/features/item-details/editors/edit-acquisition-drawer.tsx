@@ -16,6 +16,7 @@ import { pickerPlaceholder, refOf } from "./refs";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys } from "@/lib/query-keys";
 
 export interface AcquisitionFields {
   type: EntityRef;
@@ -59,7 +60,7 @@ export function EditAcquisitionDrawer({ item, open, onClose, onSaved }: ItemEdit
   const sources = useQuery(referenceListQuery("sources", db, open));
   const save = useEditorSave({
     save: async () => acquisitionApi.upsert(item.id, acquisitionBody(fields)),
-    invalidate: [["acquisition-types", db], ["sources", db]],
+    invalidate: [referenceListKeys.list("acquisition-types", db), referenceListKeys.list("sources", db)],
     flashTitle: "Updated acquisition",
     onSaved,
     onClose,

@@ -13,6 +13,7 @@ import { pickerPlaceholder, trimmedOrNull } from "./refs";
 import { Textarea } from "./textarea";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
+import { referenceListKeys } from "@/lib/query-keys";
 
 export function LoanOutDrawer({ item, open, onClose, onSaved }: ItemEditorProps) {
   const db = item.database.id;
@@ -25,7 +26,7 @@ export function LoanOutDrawer({ item, open, onClose, onSaved }: ItemEditorProps)
       if (borrower === null) throw new Error("Choose a borrower.");
       return loansApi.create(item.id, { borrower, loaned_on: loanedOn, notes: trimmedOrNull(notes) });
     },
-    invalidate: [["borrowers", db]],
+    invalidate: [referenceListKeys.list("borrowers", db)],
     flashTitle: "Loan recorded",
     onSaved,
     onClose,

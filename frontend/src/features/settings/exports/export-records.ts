@@ -18,8 +18,6 @@ export interface DatabaseExport {
   download_url: string | null;
 }
 
-export const exportsKey = (databaseId: number) => ["database-exports", databaseId] as const;
-
 /** How often the list is loaded again while an export is being built. */
 export const POLL_MS = 5000;
 

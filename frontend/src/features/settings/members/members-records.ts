@@ -18,8 +18,6 @@ export interface MembersList {
   invitations: DatabaseInvitation[];
 }
 
-export const membersKey = (databaseId: number) => ["database-members", databaseId] as const;
-
 /** The name to show for a member: the e-mail address when the account has no name yet. */
 export function displayName(user: { name: string; email: string }): string {
   return user.name.trim() === "" ? user.email : user.name;
