@@ -26,15 +26,15 @@ export const itemKeys = {
   searchContext: (databaseId: number) => [...items, "search-context", databaseId] as const,
 };
 
-export const itemFilterKeys = {
-  all: ["item-filters"] as const,
-  list: (databaseId: number) => [...itemFilterKeys.all, databaseId] as const,
-};
+/** A resource of one list per database, under the resource's name and the database id. */
+function listPerDatabase<Name extends string>(name: Name) {
+  const all = [name] as const;
+  return { all, list: (databaseId: number) => [...all, databaseId] as const };
+}
 
-export const tagKeys = {
-  all: ["tags"] as const,
-  list: (databaseId: number) => [...tagKeys.all, databaseId] as const,
-};
+export const itemFilterKeys = listPerDatabase("item-filters");
+
+export const tagKeys = listPerDatabase("tags");
 
 export const statsKeys = {
   all: ["stats"] as const,
@@ -74,15 +74,9 @@ export const referenceListKeys = {
   list: (name: ReferenceListName, databaseId: number) => [...referenceListKeys.all(name), databaseId] as const,
 };
 
-export const memberKeys = {
-  all: ["database-members"] as const,
-  list: (databaseId: number) => [...memberKeys.all, databaseId] as const,
-};
+export const memberKeys = listPerDatabase("database-members");
 
-export const exportKeys = {
-  all: ["database-exports"] as const,
-  list: (databaseId: number) => [...exportKeys.all, databaseId] as const,
-};
+export const exportKeys = listPerDatabase("database-exports");
 
 export const labelProfileKeys = { all: ["label_profiles"] as const };
 
