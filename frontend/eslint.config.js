@@ -1,5 +1,6 @@
 // ESLint runs the React hooks rules only; types are tsc's job. Babel's parser reads the TypeScript:
-// typescript-eslint's parser needs the compiler's JavaScript API, which TypeScript 7 no longer ships.
+// typescript-eslint's parser runs on the compiler's JavaScript API of TypeScript 6 and before, and
+// the TypeScript here is 7.
 import babelParser from "@babel/eslint-parser";
 import reactHooks from "eslint-plugin-react-hooks";
 
