@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace app_setup {
 namespace {
@@ -26,6 +27,14 @@ void* run_thread_job(void* data) {
   return nullptr;
 }
 
+// "8MiB", "16KiB" or "100B": the largest unit that divides the size.
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kib = 1024;
+  if (bytes != 0 && bytes % (kib * kib) == 0) return std::to_string(bytes / (kib * kib)) + "MiB";
+  if (bytes != 0 && bytes % kib == 0) return std::to_string(bytes / kib) + "KiB";
+  return std::to_string(bytes) + "B";
+}
+
 }  // namespace
 
 std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size, std::function<void()> fn) {
@@ -37,7 +46,8 @@ std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size
   if (error == 0) error = pthread_create(&thread, &attributes, run_thread_job, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0)
-    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    return std::unexpected("unable to create thread with " + size_text(stack_size) +
+                           " stack: " + std::strerror(error));
   pthread_join(thread, nullptr);
   return {};
 }

@@ -1,9 +1,9 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { itemFiltersApi } from "@/api";
+import { itemFiltersApi } from "@/api/catalogue";
 import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";
-import { itemFilterKeys } from "./queries";
+import { itemFilterKeys } from "@/lib/query-keys";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Creating, updating and deleting saved views, each ending in a flash notice. */
