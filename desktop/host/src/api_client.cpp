@@ -4,6 +4,7 @@
 #include "logging.h"
 
 #include <support/charset.h>
+#include <support/json_parse.h>
 
 #include <strings.h>
 
@@ -253,10 +254,10 @@ std::map<std::string, std::string> response_headers(const std::vector<http_clien
 
 bool invalid_access_token_response(std::uint16_t status, std::string_view body) {
   if (status != 401 && status != 403) return false;
-  auto value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return false;
-  auto error = value.find("error");
-  if (error == value.end() || !error->is_object()) return false;
+  const auto value = json_parse::parse(body);
+  if (!value || !value->is_object()) return false;
+  auto error = value->find("error");
+  if (error == value->end() || !error->is_object()) return false;
   auto code = error->find("code");
   return code != error->end() && code->is_string() &&
          code->get_ref<const std::string&>() == "invalid_access_token";

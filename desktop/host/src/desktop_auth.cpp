@@ -2,6 +2,7 @@
 
 #include "config.h"
 
+#include <support/json_parse.h>
 #include <support/json_reader.h>
 #include <support/runtime.h>
 
@@ -68,10 +69,10 @@ asio::awaitable<std::expected<CallbackParams, std::string>> wait_on_blocking_poo
 std::expected<void, std::string> ensure_success(const api_client::DesktopApiResponse& response,
                                                 std::string_view fallback) {
   if (response.status >= 200 && response.status <= 299) return {};
-  const auto body = nlohmann::json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (body.is_object()) {
-    const auto error = body.find("error");
-    if (error != body.end() && error->is_object()) {
+  const auto body = json_parse::parse(response.body);
+  if (body && body->is_object()) {
+    const auto error = body->find("error");
+    if (error != body->end() && error->is_object()) {
       const auto description = error->find("description");
       if (description != error->end() && description->is_string()) {
         return std::unexpected(description->get<std::string>());

@@ -1,5 +1,7 @@
 #include "shell/updater.h"
 
+#include <support/json_parse.h>
+
 namespace shell::updater {
 namespace {
 
@@ -24,25 +26,12 @@ std::expected<std::optional<std::string>, std::string> optional_string(const jso
   return found->get<std::string>();
 }
 
-// nlohmann's messages begin with an identifier in brackets that says nothing to a reader.
-std::string parse_error_text(const json::parse_error& error) {
-  std::string_view text = error.what();
-  if (text.starts_with('[')) {
-    auto end = text.find("] ");
-    if (end != std::string_view::npos) text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
 std::expected<std::optional<Update>, std::string> read_feed(std::string_view body, const Updater& updater) {
-  json feed;
-  try {
-    feed = json::parse(body);
-  } catch (const json::parse_error& error) {
-    return std::unexpected("the release feed is not valid JSON: " + parse_error_text(error));
-  }
+  auto parsed = json_parse::parse_or_message(body);
+  if (!parsed) return std::unexpected("the release feed is not valid JSON: " + parsed.error());
+  const json feed = std::move(*parsed);
   if (!feed.is_object()) return std::unexpected("the release feed is not a JSON object");
 
   auto version_text = required_string(feed, "version", "");

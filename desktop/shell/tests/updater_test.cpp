@@ -109,6 +109,8 @@ TEST(UpdaterFeed, ExplainsAFeedItCannotUse) {
        "the release feed is not valid JSON: parse error at line 1, column 1: syntax error while parsing "
        "value - invalid literal; last read: '<'"},
       {"[]", "the release feed is not a JSON object"},
+      {std::string("{\"version\":\"0.12.0\"}\0{", 22),
+       "the release feed is not valid JSON: parse error at line 1, column 21: unexpected NUL byte"},
       {"{}", "the release feed lacks `version`"},
       {R"({"version":12})", "the release feed's `version` is not a string"},
       {R"({"version":"v0.12.0"})", "the release feed's version `v0.12.0` is not a semantic version"},

@@ -88,7 +88,14 @@ class MovingBuilder {
 
 }  // namespace
 
+std::optional<std::size_t> nul_byte(std::string_view text) {
+  const auto at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
 std::optional<json> parse(std::string_view text) {
+  if (nul_byte(text)) return std::nullopt;
   json root;
   MovingBuilder builder(root);
   if (!json::sax_parse(text, &builder)) return std::nullopt;
@@ -96,12 +103,35 @@ std::optional<json> parse(std::string_view text) {
 }
 
 std::optional<json> parse(std::string_view text, std::vector<json::json_pointer>& repeated) {
+  if (nul_byte(text)) return std::nullopt;
   json root;
   std::vector<json::json_pointer> found;
   MovingBuilder builder(root, &found);
   if (!json::sax_parse(text, &builder)) return std::nullopt;
   repeated = std::move(found);
   return root;
+}
+
+std::expected<json, std::string> parse_or_message(std::string_view text) {
+  if (const auto nul = nul_byte(text)) {
+    // Placed as nlohmann places a fault: the line, and the bytes read on it, the NUL included.
+    const std::string_view before = text.substr(0, *nul);
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    const auto newline = before.rfind('\n');
+    const auto column = (newline == std::string_view::npos ? *nul : *nul - newline - 1) + 1;
+    return std::unexpected("parse error at line " + std::to_string(line) + ", column " +
+                           std::to_string(column) + ": " + std::string(NUL_BYTE_MESSAGE));
+  }
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& error) {
+    std::string_view message = error.what();
+    if (message.starts_with('[')) {
+      const auto end = message.find("] ");
+      if (end != std::string_view::npos) message.remove_prefix(end + 2);
+    }
+    return std::unexpected(std::string(message));
+  }
 }
 
 }  // namespace json_parse

@@ -1,5 +1,7 @@
 #include "support/json_reader.h"
 
+#include "support/json_parse.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -409,6 +411,10 @@ Result<Document> parse(std::string_view text) {
   Document document;
   auto& source = *document.source_;
   source.text.assign(text);
+  // nlohmann's parser would stop at a NUL as at the end of the text and take what came before.
+  if (const auto nul = json_parse::nul_byte(text)) {
+    return std::unexpected(Error{std::string(json_parse::NUL_BYTE_MESSAGE), source.position(*nul + 1)});
+  }
   std::size_t consumed = 0;
   Builder builder(source, consumed);
   const char* begin = source.text.data();

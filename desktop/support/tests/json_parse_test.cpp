@@ -71,4 +71,39 @@ TEST(JsonParse, ReadsWhatTheLibraryReads) {
   }
 }
 
+// A NUL byte ends the text for nlohmann's lexer; here it makes the text no JSON, wherever it stands.
+TEST(JsonParse, ANulByteIsNeverJson) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string message;  // of parse_or_message
+  };
+  const Case cases[] = {
+      {"{\"a\":1}\0"s, "parse error at line 1, column 8: unexpected NUL byte"},
+      {"{\"a\":1}\0{\"b\":2, garbage"s, "parse error at line 1, column 8: unexpected NUL byte"},
+      {"[1,\n 2]\n\0"s, "parse error at line 3, column 1: unexpected NUL byte"},
+      {"\0"s, "parse error at line 1, column 1: unexpected NUL byte"},
+      {"123\0"s, "parse error at line 1, column 4: unexpected NUL byte"},
+      {"[\"a\0\"]"s, "parse error at line 1, column 4: unexpected NUL byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_FALSE(json_parse::parse(c.text).has_value());
+    std::vector<json::json_pointer> repeated;
+    EXPECT_FALSE(json_parse::parse(c.text, repeated).has_value());
+    const auto told = json_parse::parse_or_message(c.text);
+    ASSERT_FALSE(told.has_value());
+    EXPECT_EQ(told.error(), c.message);
+  }
+}
+
+// Other faults in nlohmann's words, without the bracketed identifier; JSON as nlohmann reads it.
+TEST(JsonParse, ParseOrMessageTellsTheLibrarysFault) {
+  EXPECT_EQ(json_parse::parse_or_message(R"( {"a": [1, {"b": null}]} )").value(),
+            json::parse(R"({"a": [1, {"b": null}]})"));
+  EXPECT_EQ(json_parse::parse_or_message("[1] 2").error(),
+            "parse error at line 1, column 5: syntax error while parsing value - unexpected number literal; "
+            "expected end of input");
+}
+
 }  // namespace

@@ -180,6 +180,28 @@ TEST(JsonReader, SyntaxErrorsCarryThePositionOfTheOffendingByte) {
       "syntax error while parsing value - unexpected end of input"));
 }
 
+// nlohmann's lexer takes a NUL for the end of the text: without a check of its own, a record followed
+// by a NUL and anything at all would read as the record alone.
+TEST(JsonReader, ANulByteIsRefusedWhereverItStands) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"name\": \"P\"}\0"s, "unexpected NUL byte at line 1 column 14"},
+      {"{\"name\": \"P\"}\0{\"copies\": 5, garbage"s, "unexpected NUL byte at line 1 column 14"},
+      {"{\"name\": \"P\"}\n\0\n"s, "unexpected NUL byte at line 2 column 1"},
+      {"\0{\"name\": \"P\"}"s, "unexpected NUL byte at line 1 column 1"},
+      {"{\"name\": \"P\0\"}"s, "unexpected NUL byte at line 1 column 12"},
+      {"{\"name\": \"P\", \"copies\": 1\0}"s, "unexpected NUL byte at line 1 column 26"},
+      {"{\"name\": \"P\"}  "s, "(no error)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_error_of<sample::Printer>(c.text), c.message) << testing::PrintToString(c.text);
+  }
+}
+
 TEST(JsonReader, DuplicateKeysFailInRecordsButTheLastWinsInMaps) {
   auto printer = json_reader::from_text<sample::Printer>(
       R"({"name": "P", "options": {"a": ["1"], "b": [], "a": ["2"]}, "junk": 1, "junk": 2})");

@@ -144,8 +144,9 @@ class Document {
 inline constexpr std::size_t MAX_DEPTH = 128;
 inline constexpr std::string_view RECURSION_LIMIT_MESSAGE = "recursion limit exceeded";
 
-// Parses one JSON value; nothing but white space may follow it. Containers nested deeper than
-// MAX_DEPTH are refused. Errors carry the position of the offending byte.
+// Parses one JSON value; nothing but white space may follow it, and a NUL byte is refused wherever it
+// stands. Containers nested deeper than MAX_DEPTH are refused. Errors carry the position of the offending
+// byte.
 Result<Document> parse(std::string_view text);
 
 // The deepest nesting of objects and arrays in `value` (0 for a scalar), counted without recursion.
