@@ -357,6 +357,9 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   if (!response) co_return std::unexpected(format_request_error(response.error(), url->href()));
   trace.stage("response-headers");
   const std::uint16_t status = response->status();
+  // Where a redirect took the answer to another host or port, that one never saw the token: its
+  // verdict on the token is no verdict.
+  const bool answered_by_token_origin = response->kept_credentials();
   std::string response_url = response->url();
   std::vector<http_client::Header> headers = response->headers();
 
@@ -373,7 +376,7 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
   trace.stage("body-read");
 
   // A sign-out forgets the token whatever the answer; otherwise only the service's own verdict does.
-  if (sign_out || invalid_access_token_response(status, body)) {
+  if (sign_out || (answered_by_token_origin && invalid_access_token_response(status, body))) {
     trace.write();
     auto forgotten = co_await forget_access_token(key);
     if (!forgotten) co_return std::unexpected(std::move(forgotten.error()));

@@ -347,6 +347,61 @@ TEST(Send, RedirectsKeepAuthorizationOnlyOnTheSameHostAndPort) {
   EXPECT_EQ(eleven.error(), "redirect failure: too many redirects (" + server.url("/api/v1/hop/10") + ")");
 }
 
+// A redirect to another host or port takes the token off the request: the answer that comes back is
+// not the verdict of the origin the token belongs to, and must not make the host forget it.
+TEST(Send, OnlyAnAnswerFromTheTokensOwnOriginForgetsIt) {
+  const std::string invalid = R"({"error":{"code":"invalid_access_token"}})";
+  auto rejects = [&invalid](httplib::Server& server) {
+    server.Get("/api/v1/rejects", [&invalid](const httplib::Request&, httplib::Response& response) {
+      response.status = 401;
+      response.set_content(invalid, "application/json");
+    });
+  };
+  int home_port = 0;
+  Running elsewhere(echo_server([&](httplib::Server& server) {
+    rejects(server);
+    server.Get("/api/v1/back", [&home_port](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("http://127.0.0.1:" + std::to_string(home_port) + "/api/v1/rejects");
+    });
+  }));
+  Running home(echo_server([&](httplib::Server& server) {
+    rejects(server);
+    server.Get("/api/v1/away", [&elsewhere](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(elsewhere.url("/api/v1/rejects"));
+    });
+    server.Get("/api/v1/away-and-back", [&elsewhere](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(elsewhere.url("/api/v1/back"));
+    });
+    server.Get("/api/v1/here", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("/api/v1/rejects");
+    });
+  }));
+  home_port = home.port();
+  struct Case {
+    std::string path;
+    bool forgets;
+  };
+  const Case cases[] = {
+      {"/away", false},           // 302 to another port, whose 401 never saw the token
+      {"/away-and-back", false},  // back home, but without the token, which stays off once taken off
+      {"/here", true},            // 302 on the same origin: the token went along
+      {"/rejects", true},
+  };
+  for (const auto& c : cases) {
+    Gateway gateway;
+    gateway.set_origin(home.origin());
+    const std::string token = unique_token("redirected");
+    ASSERT_TRUE(gateway.store_token(token).has_value());
+    auto response = gateway.send(get(c.path));
+    ASSERT_TRUE(response.has_value()) << response.error();
+    EXPECT_EQ(response->status, 401) << c.path;
+    const auto stored = api_client::read_keychain_access_token(*credential_store::secret_service_store(),
+                                                               api_client::credential_key_for(home.origin()));
+    EXPECT_EQ(stored.value(), c.forgets ? std::nullopt : std::optional(token)) << c.path;
+    EXPECT_EQ(authorization_seen(gateway), c.forgets ? "" : "Bearer " + token) << c.path;
+  }
+}
+
 TEST(Send, ARedirectFromHttpToHttpsEndsOnTheSecureUrl) {
   test_servers::TestCa ca;
   Running secure(echo_server({}, ca.make_server()), "https");

@@ -85,12 +85,13 @@ std::string Error::description() const {
 }
 
 Response::Response(std::shared_ptr<detail::Loop> loop, std::shared_ptr<detail::Transfer> transfer,
-                   std::string url)
+                   std::string url, bool kept_credentials)
     : loop_(std::move(loop)),
       transfer_(std::move(transfer)),
       status_(transfer_->status),
       url_(std::move(url)),
-      headers_(transfer_->headers) {}
+      headers_(transfer_->headers),
+      kept_credentials_(kept_credentials) {}
 
 Response::~Response() {
   if (transfer_ && !transfer_->done.completed()) loop_->abandon(std::move(transfer_));
@@ -136,6 +137,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
   std::shared_ptr<const std::string> body;
   if (request.body) body = std::make_shared<const std::string>(std::move(*request.body));
   std::function<void()> after_send = std::move(request.after_send);
+  bool kept_credentials = true;
 
   for (int redirects = 0;; ++redirects) {
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -153,7 +155,7 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
 
     auto location =
         is_redirect_status(transfer->status) ? first_header(transfer->headers, "location") : std::nullopt;
-    if (!location) co_return Response(loop, std::move(transfer), current.href());
+    if (!location) co_return Response(loop, std::move(transfer), current.href(), kept_credentials);
 
     std::string target(*location);
     std::uint16_t status = transfer->status;
@@ -177,8 +179,10 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
       }
     }
     // Credentials stay with the host and port they were meant for, for the rest of the chain.
-    if (!forwards_credentials(current, *next))
+    if (!forwards_credentials(current, *next)) {
       remove_headers(headers, {"authorization", "proxy-authorization", "cookie"});
+      kept_credentials = false;
+    }
     current = std::move(*next);
   }
 }

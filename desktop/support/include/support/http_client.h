@@ -2,8 +2,8 @@
 // An HTTP/1.1 client over libcurl's multi interface: one client per process with one connection pool,
 // requests awaited from Asio coroutines without blocking a worker thread. Redirects are followed by
 // the client itself (at most `max_redirects`), so that credentials never travel to another host or
-// port; the standard proxy environment variables apply; certificates are verified against the system
-// trust store; there are no cookies and no automatic decompression.
+// port; the standard proxy environment variables apply; certificates are verified against
+// the system trust store; there are no cookies and no automatic decompression.
 #include "support/url.h"
 
 #include <asio.hpp>
@@ -91,16 +91,22 @@ class Response {
   asio::awaitable<std::expected<std::string, Error>> body();
   // Whether the exchange has ended, so that body() answers without waiting.
   bool body_complete() const;
+  // Whether this answers the request's own credentials: no redirect on the way took the
+  // Authorization, Proxy-Authorization and Cookie headers off (see forwards_credentials), so the
+  // answer comes from where they were meant to go.
+  bool kept_credentials() const { return kept_credentials_; }
 
  private:
   friend class Client;
-  Response(std::shared_ptr<detail::Loop> loop, std::shared_ptr<detail::Transfer> transfer, std::string url);
+  Response(std::shared_ptr<detail::Loop> loop, std::shared_ptr<detail::Transfer> transfer, std::string url,
+           bool kept_credentials);
 
   std::shared_ptr<detail::Loop> loop_;
   std::shared_ptr<detail::Transfer> transfer_;
   std::uint16_t status_ = 0;
   std::string url_;
   std::vector<Header> headers_;
+  bool kept_credentials_ = true;
 };
 
 class Client {
