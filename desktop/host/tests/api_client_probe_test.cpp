@@ -1,13 +1,11 @@
 // The backend probe: GET /user against an origin that is not saved. An origin on the local web
-// development port (3810) is checked on the local backend port (3800). Nothing listens there in the
-// tests: the standard proxy variable points the client at a loopback server of the test instead,
-// which sees the absolute URL each request was meant for.
+// development port (3810) is checked on the local backend port (3800). Nothing of the test listens
+// there: the client's connections for port 3800 are made to a loopback server of the test instead,
+// which sees the host and port each request was meant for.
 #include "api_client_test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -15,18 +13,20 @@ using namespace api_client_test;
 using credential_store::MemoryStore;
 
 TEST(BackendProbe, GoesToTheNormalisedOriginWithItsTokenWithoutReadingTheConfiguration) {
-  test_servers::ScriptedServer proxy(
+  test_servers::ScriptedServer server(
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"id\":1}", false);
-  // Set before the first transfer of this process, and only read by the client's own thread.
-  setenv("http_proxy", proxy.url("").c_str(), 1);
-  unsetenv("no_proxy");
-  unsetenv("NO_PROXY");
+  const std::string at_server = "127.0.0.1:" + std::to_string(server.port());
 
   // The tokens of port 3800 live in memory here: the private Secret Service of a test run is shared
   // with the end-to-end tests, whose app signs in to the local service on that very port.
   auto store = std::make_shared<MemoryStore>();
   api_client::DesktopApiClientOptions options;
   options.credentials = store;
+  for (const char* host : {"localhost", "127.0.0.1", "[::1]"}) {
+    for (const char* port : {"3800", "3811"}) {
+      options.http.connect_to.push_back(std::string(host) + ":" + port + ":" + at_server);
+    }
+  }
   Gateway gateway(options);
   gateway.write_config_text("{ broken");  // any read of it would fail the call
   struct Case {
@@ -51,8 +51,8 @@ TEST(BackendProbe, GoesToTheNormalisedOriginWithItsTokenWithoutReadingTheConfigu
     ASSERT_TRUE(response.has_value()) << c.probe_origin << ": " << response.error();
     EXPECT_EQ(response->url, c.target);
     EXPECT_EQ(response->body, R"({"id":1})");
-    auto seen = proxy.requests().back();
-    EXPECT_THAT(seen, testing::StartsWith("GET " + c.target + " HTTP/1.1\r\n"));
+    auto seen = server.requests().back();
+    EXPECT_THAT(seen, testing::StartsWith("GET /api/v1/user HTTP/1.1\r\n"));
     EXPECT_THAT(seen, testing::HasSubstr("\r\nHost: " + c.host + "\r\n"));
     if (c.token.empty()) {
       EXPECT_THAT(seen, testing::Not(testing::HasSubstr("Authorization")));

@@ -3,6 +3,9 @@
 #include "http_client_loop.h"
 #include "support/url.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -53,6 +56,18 @@ Error error_with(Error::Kind kind, std::string cause, bool timed_out = false) {
 bool forwards_credentials(const url::Url& from, const url::Url& to) {
   if (from.host() != to.host() || port_or_default(from) != port_or_default(to)) return false;
   return !(from.scheme() == "https" && to.scheme() == "http");
+}
+
+bool is_loopback(const url::Url& url) {
+  const auto host = url.host();
+  if (!host) return false;
+  if (*host == "localhost" || host->ends_with(".localhost")) return true;
+  const std::string text(host->starts_with('[') ? host->substr(1, host->size() - 2) : *host);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
 std::string Error::description() const {
@@ -146,7 +161,8 @@ asio::awaitable<std::expected<Response, Error>> Client::send(Request request) {
     }
     auto transfer = std::make_shared<detail::Transfer>();
     transfer->executor = executor;
-    auto prepared = detail::prepare(*transfer, options, current.href(), method, headers, body, remaining);
+    auto prepared = detail::prepare(*transfer, options, current.href(), is_loopback(current), method, headers,
+                                    body, remaining);
     if (!prepared) co_return std::unexpected(prepared.error());
     loop->add(transfer);
     if (after_send) std::exchange(after_send, nullptr)();

@@ -255,10 +255,12 @@ asio::execution_context::id ContextEnd::id;
 Transfer::~Transfer() {
   if (easy) spare_easy_handles().give_back(easy);
   if (header_list) curl_slist_free_all(header_list);
+  if (connect_to) curl_slist_free_all(connect_to);
 }
 
 std::expected<void, Error> prepare(Transfer& transfer, const Options& options, const std::string& url,
-                                   const std::string& method, const std::vector<Header>& headers,
+                                   bool loopback, const std::string& method,
+                                   const std::vector<Header>& headers,
                                    const std::shared_ptr<const std::string>& body,
                                    std::chrono::milliseconds timeout) {
   auto invalid = [](std::string cause) {
@@ -296,7 +298,13 @@ std::expected<void, Error> prepare(Transfer& transfer, const Options& options, c
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(timeout.count(), 1)));
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(options.idle_timeout.count()));
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // An empty proxy overrides the proxy variables; for every other host libcurl reads them itself,
+  // the user's no_proxy included.
+  if (loopback) curl_easy_setopt(easy, CURLOPT_PROXY, "");
   if (options.ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file->c_str());
+  for (const auto& entry : options.connect_to)
+    transfer.connect_to = curl_slist_append(transfer.connect_to, entry.c_str());
+  if (transfer.connect_to) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer.connect_to);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.header_list);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);

@@ -96,6 +96,7 @@ struct Transfer {
 
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
+  curl_slist* connect_to = nullptr;
   std::shared_ptr<const std::string> request_body;  // kept alive while libcurl may still send it
   char error_buffer[CURL_ERROR_SIZE] = {};
   // The awaiting coroutine's executor: the sockets of this exchange are waited for on its context.
@@ -190,9 +191,11 @@ class Loop : public std::enable_shared_from_this<Loop> {
   bool stopping_ = false;
 };
 
-// Sets up the easy handle of one hop. Fails for a request that cannot be sent as given.
+// Sets up the easy handle of one hop. Fails for a request that cannot be sent as given. A `loopback`
+// URL is sent without a proxy.
 std::expected<void, Error> prepare(Transfer& transfer, const Options& options, const std::string& url,
-                                   const std::string& method, const std::vector<Header>& headers,
+                                   bool loopback, const std::string& method,
+                                   const std::vector<Header>& headers,
                                    const std::shared_ptr<const std::string>& body,
                                    std::chrono::milliseconds timeout);
 

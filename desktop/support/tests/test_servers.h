@@ -105,15 +105,16 @@ class TestCa {
   std::string ca_file_;
 };
 
-// Runs a cpp-httplib server on 127.0.0.1 with a port chosen by the system.
+// Runs a cpp-httplib server on a loopback address (127.0.0.1 unless told) with a port chosen by the
+// system.
 class Running {
  public:
   // `threads`: the server serves one kept-alive connection per thread.
   explicit Running(std::unique_ptr<httplib::Server> server, std::string scheme = "http",
-                   std::size_t threads = 8)
-      : server_(std::move(server)), scheme_(std::move(scheme)) {
+                   std::size_t threads = 8, std::string address = "127.0.0.1")
+      : server_(std::move(server)), scheme_(std::move(scheme)), address_(std::move(address)) {
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port(address_);
     if (port_ <= 0) throw std::runtime_error("bind");
     thread_ = listen_in_background(*server_);
   }
@@ -125,13 +126,17 @@ class Running {
   Running& operator=(const Running&) = delete;
 
   int port() const { return port_; }
-  std::string origin() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const {
+    const bool ipv6 = address_.find(':') != std::string::npos;
+    return scheme_ + "://" + (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
+  }
   std::string url(const std::string& path) const { return origin() + path; }
   httplib::Server& server() { return *server_; }
 
  private:
   std::unique_ptr<httplib::Server> server_;
   std::string scheme_;
+  std::string address_;
   int port_ = 0;
   std::thread thread_;
 };

@@ -2,7 +2,7 @@
 // An HTTP/1.1 client over libcurl's multi interface: one client per process with one connection pool,
 // requests awaited from Asio coroutines without blocking a worker thread. Redirects are followed by
 // the client itself (at most `max_redirects`), so that credentials never travel to another host or
-// port; the standard proxy environment variables apply; certificates are verified against
+// port; the standard proxy environment variables apply, except to loopback; certificates are verified against
 // the system trust store; there are no cookies and no automatic decompression.
 #include "support/url.h"
 
@@ -48,6 +48,9 @@ struct Options {
   std::size_t max_body_size = std::size_t{256} << 20;
   // A PEM file of trusted certificates used in place of the system trust store (tests).
   std::optional<std::string> ca_file;
+  // "host:port:to-host:to-port": connections for host and port are made to the other address, the
+  // request itself unchanged (tests: a fixed port, reached at a server of the test).
+  std::vector<std::string> connect_to;
 };
 
 struct Error {
@@ -134,6 +137,12 @@ class Client {
 // headers: only to the same host and port (a missing port counts as the scheme's default), and never
 // from https down to plain http, where they would travel in the clear.
 bool forwards_credentials(const url::Url& from, const url::Url& to);
+
+// Whether the URL's host is this machine's loopback: `localhost` (and names below it), 127.0.0.0/8,
+// ::1, or IPv4 loopback mapped into IPv6. Such a request never goes through a proxy, whatever the
+// proxy variables say: a proxy elsewhere would see its requests and their credentials, and reach
+// its own loopback instead.
+bool is_loopback(const url::Url& url);
 
 // The canonical reason phrase of a status ("OK", "Not Found"), or "" when it has none.
 std::string_view canonical_reason(std::uint16_t status);
