@@ -1,5 +1,6 @@
 // The gateway with the standard proxy variables pointing at a scripted proxy on loopback: a loopback
-// backend gets its requests and its token directly. Its own process: the variables stay set.
+// backend gets its requests and its token directly, and a proxy that will not tunnel to an https
+// backend reads as a connection that could not be made. Its own process: the variables stay set.
 #include "api_client_test_support.h"
 
 #include <gmock/gmock.h>
@@ -41,6 +42,22 @@ TEST(GatewayProxy, ALoopbackBackendAndItsTokenNeverGoThroughTheProxy) {
   ASSERT_EQ(reached.size(), 1u);
   EXPECT_THAT(reached[0], testing::StartsWith("GET http://backend.test/api/v1/user HTTP/1.1\r\n"));
   EXPECT_THAT(reached[0], testing::Not(HasSubstr(token)));
+}
+
+TEST(GatewayProxy, AProxyThatWillNotTunnelToTheBackendCouldNotConnect) {
+  ScriptedServer refusing("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false);
+  ScriptedServer dropping("", false);
+  for (ScriptedServer* proxy : {&refusing, &dropping}) {
+    proxy_everything_through(*proxy);
+    Gateway gateway;
+    gateway.set_origin("https://backend.test");
+    auto response = gateway.send(get("/user"));
+    ASSERT_FALSE(response.has_value());
+    EXPECT_THAT(response.error(), testing::StartsWith("could not connect: ")) << response.error();
+    EXPECT_THAT(response.error(), testing::EndsWith(" (https://backend.test/api/v1/user)"));
+  }
+  EXPECT_THAT(refusing.requests().at(0), testing::StartsWith("CONNECT backend.test:443 HTTP/1.1\r\n"));
+  EXPECT_EQ(dropping.requests().size(), 1u);
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ Error::Kind kind_of(CURLcode code) {
   }
 }
 
+// libcurl notes the time of the pre-transfer stage, the request about to be sent on an established
+// connection, as at least a microsecond; it is 0 while the transfer has not got that far.
+bool request_went_out(Transfer& transfer) {
+  curl_off_t pretransfer = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+  return pretransfer > 0;
+}
+
 std::once_flag curl_initialised;
 
 // Easy handles of ended transfers, reset to their defaults for the next ones: a new handle costs a
@@ -337,6 +345,10 @@ Error error_of(CURLcode code, Transfer& transfer, bool after_headers) {
   } else {
     error.kind = kind_of(code);
   }
+  // Failing before the request went out, the connection was never made: a proxy that refused the
+  // tunnel ("CONNECT tunnel failed, response 403") or dropped it ("Proxy CONNECT aborted"), both
+  // CURLE_RECV_ERROR, or a TLS handshake cut short.
+  if (error.kind == Error::Kind::request && !request_went_out(transfer)) error.kind = Error::Kind::connect;
   if (after_headers) error.kind = Error::Kind::body;
 
   if (transfer.body_too_large) {

@@ -1,5 +1,6 @@
 // The HTTP client with the standard proxy variables set, against a scripted proxy on loopback that
-// records what reaches it: loopback never goes through it, other hosts do.
+// records what reaches it: loopback never goes through it, other hosts do, and a proxy that refuses
+// or drops the tunnel of an https origin is a connection that could not be made.
 // Its own process: the variables stay set for every test here.
 #include "support/http_client.h"
 #include "support/runtime.h"
@@ -122,6 +123,41 @@ TEST(HttpClientProxy, LoopbackIsLocalhostAnd127Slash8AndColonColon1) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(http_client::is_loopback(url::parse(c.url).value()), c.loopback) << c.url;
+}
+
+TEST(HttpClientProxy, AProxyThatRefusesOrDropsTheTunnelIsAConnectionNotMade) {
+  int closed_port = 0;
+  {
+    ScriptedServer closed("", false);
+    closed_port = closed.port();
+  }
+  ScriptedServer refusing("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", false);
+  ScriptedServer dropping("", false);  // reads the CONNECT, closes without a word
+  struct Case {
+    int proxy_port;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {refusing.port(), "403"},
+      {dropping.port(), "CONNECT"},
+      {closed_port, "Connection refused"},
+  };
+  for (const auto& c : cases) {
+    proxy_everything_through("http://127.0.0.1:" + std::to_string(c.proxy_port));
+    const auto got = outcome(Client::create().value(), "https://backend.test/a");
+    EXPECT_THAT(got, testing::StartsWith("connect: error trying to connect: ")) << c.proxy_port;
+    EXPECT_THAT(got, HasSubstr(c.cause));
+  }
+  for (const auto& request : refusing.requests()) {
+    EXPECT_THAT(request, testing::StartsWith("CONNECT backend.test:443 HTTP/1.1\r\n"));
+  }
+  EXPECT_EQ(refusing.requests().size(), 1u);
+  EXPECT_EQ(dropping.requests().size(), 1u);
+
+  // A plain request that the proxy takes and then drops failed in transfer, as with a server.
+  ScriptedServer hangs_up("", false);
+  proxy_everything_through("http://127.0.0.1:" + std::to_string(hangs_up.port()));
+  EXPECT_THAT(outcome(Client::create().value(), "http://backend.test/a"), testing::StartsWith("request: "));
 }
 
 }  // namespace
