@@ -156,6 +156,8 @@ class DesktopApiClient {
   asio::awaitable<std::expected<void, std::string>> forget_access_token(std::string key);
   // Performs the queued writes, one drain at a time.
   asio::awaitable<std::expected<void, std::string>> drain_pending_persistence();
+  // How many drains wait for the one under way (for tests that hold a drain).
+  std::size_t drains_waiting() const { return persistence_lock_.waiting(); }
 
  private:
   DesktopApiClient(std::shared_ptr<http_client::Client> client, std::filesystem::path config_file,

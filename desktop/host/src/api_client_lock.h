@@ -3,6 +3,7 @@
 // thread, and waiters get the lock in the order in which they asked.
 #include <asio.hpp>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,12 @@ class AsyncMutex {
   // Resumes, on the awaiting coroutine's executor, once the lock is held. Pair with unlock().
   asio::awaitable<void> lock() {
     return asio::async_initiate<const asio::use_awaitable_t<>&, void()>(Initiate{this}, asio::use_awaitable);
+  }
+
+  // How many coroutines wait for the lock now.
+  std::size_t waiting() const {
+    std::lock_guard guard(mutex_);
+    return waiters_.size();
   }
 
   void unlock() {
@@ -54,7 +61,7 @@ class AsyncMutex {
     }
   };
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   bool locked_ = false;
   std::deque<std::move_only_function<void()>> waiters_;
 };

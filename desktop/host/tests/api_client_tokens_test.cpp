@@ -269,7 +269,15 @@ TEST(TokenStoreFaults, DrainsRunOneAtATime) {
   auto second = asio::co_spawn(runtime::shared().io(),
                                faulty.gateway->client->store_access_token_for_current_backend("second"),
                                asio::use_future);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for an overlapping drain to show
+  // Released only once the second drain waits for the lock: a drain that did not wait would have
+  // written meanwhile, which the fault records as an overlap.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (faulty.gateway->client->drains_waiting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::unique_lock lock(mutex);
+    if (overlapped) break;
+    changed.wait_for(lock, std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(faulty.gateway->client->drains_waiting(), 1u);
   {
     std::lock_guard lock(mutex);
     released = true;
