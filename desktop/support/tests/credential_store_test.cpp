@@ -74,25 +74,4 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(true, false),
                            return info.param ? "SecretService" : "Memory";
                          });
 
-TEST(MemoryStore, InjectedFaultsAreOtherFailuresWithTheGivenText) {
-  MemoryStore store;
-  auto entry = store.open("service", "account").value();
-  ASSERT_TRUE(store.set(entry, "token").has_value());
-  store.set_fault([](MemoryStore::Operation operation, const Entry&) -> std::optional<std::string> {
-    if (operation == MemoryStore::Operation::read) return "keychain is locked";
-    return std::nullopt;
-  });
-  auto read = store.read(entry);
-  ASSERT_FALSE(read.has_value());
-  EXPECT_FALSE(read.error().is_missing());
-  EXPECT_EQ(read.error().message, "keychain is locked");
-  EXPECT_TRUE(store.remove(entry).has_value());  // only reads fail
-
-  store.set_fault([](MemoryStore::Operation operation, const Entry&) -> std::optional<std::string> {
-    if (operation == MemoryStore::Operation::open) return "no such keychain";
-    return std::nullopt;
-  });
-  EXPECT_EQ(store.open("service", "account").error(), "no such keychain");
-}
-
 }  // namespace

@@ -112,6 +112,14 @@ class PrivateSecretService {
 
   const std::string& address() const { return address_; }
 
+  // Ends the keyring daemon, as a provider that crashes or is stopped; the bus stays.
+  void stop_keyring() {
+    if (keyring_pid_ <= 0) return;
+    ::kill(keyring_pid_, SIGTERM);
+    ::waitpid(keyring_pid_, nullptr, 0);
+    keyring_pid_ = -1;
+  }
+
  private:
   static constexpr char PASSWORD[] = "private-test";
 
