@@ -41,20 +41,26 @@ export function useArchiveDownload(url: string) {
   const databaseId = useDatabase().id;
   const queryClient = useQueryClient();
   const { flash } = useFlash();
-  const checking = useRef<AbortController | null>(null);
-  useEffect(() => () => checking.current?.abort(), []);
+  // Aborted when the row goes away; a check runs at a time.
+  const alive = useRef<AbortSignal | null>(null);
+  const checking = useRef(false);
+  useEffect(() => {
+    const controller = new AbortController();
+    alive.current = controller.signal;
+    return () => controller.abort();
+  }, []);
 
   return useCallback(
     (event: MouseEvent<HTMLAnchorElement>) => {
       if (isDesktopRuntime() || event.button !== 0 || event.metaKey || event.ctrlKey || event.shiftKey || event.altKey) return;
       event.preventDefault();
-      if (checking.current) return;
-      const controller = new AbortController();
-      checking.current = controller;
-      askForArchive(url, controller.signal).then(
+      const signal = alive.current;
+      if (signal === null || checking.current) return;
+      checking.current = true;
+      askForArchive(url, signal).then(
         (refusal) => {
-          checking.current = null;
-          if (controller.signal.aborted) return;
+          checking.current = false;
+          if (signal.aborted) return;
           if (refusal === null) {
             window.location.assign(url);
             return;
@@ -63,8 +69,8 @@ export function useArchiveDownload(url: string) {
           void queryClient.invalidateQueries({ queryKey: exportsKey(databaseId) });
         },
         () => {
-          checking.current = null;
-          if (!controller.signal.aborted) window.location.assign(url);
+          checking.current = false;
+          if (!signal.aborted) window.location.assign(url);
         },
       );
     },
