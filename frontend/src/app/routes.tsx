@@ -62,53 +62,48 @@ const withErrorState = (children: RouteObject[]): RouteObject[] =>
 export const routes: RouteObject[] = [
   {
     element: <AppRoot />,
-    children: [
+    // Every route gets the app's screen for a failure (the sign-in pages among them), inside the root
+    // layout, so the theme keys and the desktop menu keep working.
+    children: withErrorState([
+      { path: "/login", element: <LoginPage /> },
+      { path: "/auth/callback", element: <AuthCallback /> },
+      ...(KitDemoPage ? [{ path: KIT_DEMO_PATH, element: <KitDemoPage /> }] : []),
       {
-        // Any route without a screen of its own for failures (the sign-in pages among them) gets this
-        // one, inside the root layout, so the theme keys and the desktop menu keep working.
-        errorElement: <RouteErrorState />,
+        element: <AuthGate />,
         children: [
-          { path: "/login", element: <LoginPage /> },
-          { path: "/auth/callback", element: <AuthCallback /> },
-          ...(KitDemoPage ? [{ path: KIT_DEMO_PATH, element: <KitDemoPage /> }] : []),
+          { path: "/accounts", element: <Navigate to="/databases" replace /> },
+          { path: "/account/:id/*", element: <LegacyAccountRedirect /> },
+          { path: "/databases", element: <DatabasesPage />, errorElement: <RouteErrorState /> },
+          { path: "/desktop/printing", element: <DesktopPrintingPage /> },
           {
-            element: <AuthGate />,
-            children: [
-              { path: "/accounts", element: <Navigate to="/databases" replace /> },
-              { path: "/account/:id/*", element: <LegacyAccountRedirect /> },
-              { path: "/databases", element: <DatabasesPage />, errorElement: <RouteErrorState /> },
-              { path: "/desktop/printing", element: <DesktopPrintingPage /> },
-              {
-                path: "/databases/:id",
-                element: <DatabaseShell />,
-                errorElement: <RouteErrorState />,
-                // Each page fails on its own, inside the shell.
-                children: withErrorState([
-                  { index: true, element: <DatabaseDashboardPage /> },
-                  { path: "items", element: <ItemsPage /> },
-                  { path: "items/:itemId", element: <ItemDetailsPage /> },
-                  { path: "settings", element: <DatabaseSettingsPage /> },
-                  { path: "settings/general", element: <GeneralSettingsPage /> },
-                  { path: "settings/exports", element: <ExportsPage /> },
-                  { path: "settings/sources", element: <SourcesPage /> },
-                  { path: "settings/locations", element: <LocationsPage /> },
-                  { path: "settings/conditions", element: <ConditionsPage /> },
-                  { path: "settings/statuses", element: <StatusesPage /> },
-                  { path: "settings/owners", element: <OwnersPage /> },
-                  { path: "settings/assignees", element: <AssigneesPage /> },
-                  { path: "settings/members", element: <MembersPage /> },
-                  { path: "settings/borrowers", element: <BorrowersPage /> },
-                  { path: "settings/acquisition-types", element: <AcquisitionTypesPage /> },
-                  { path: "settings/warranty-types", element: <WarrantyTypesPage /> },
-                  { path: "settings/identifier-types", element: <IdentifierTypesPage /> },
-                ]),
-              },
-              { path: "/", element: <RootRedirect /> },
-            ],
+            path: "/databases/:id",
+            element: <DatabaseShell />,
+            errorElement: <RouteErrorState />,
+            // Each page fails on its own, inside the shell.
+            children: withErrorState([
+              { index: true, element: <DatabaseDashboardPage /> },
+              { path: "items", element: <ItemsPage /> },
+              { path: "items/:itemId", element: <ItemDetailsPage /> },
+              { path: "settings", element: <DatabaseSettingsPage /> },
+              { path: "settings/general", element: <GeneralSettingsPage /> },
+              { path: "settings/exports", element: <ExportsPage /> },
+              { path: "settings/sources", element: <SourcesPage /> },
+              { path: "settings/locations", element: <LocationsPage /> },
+              { path: "settings/conditions", element: <ConditionsPage /> },
+              { path: "settings/statuses", element: <StatusesPage /> },
+              { path: "settings/owners", element: <OwnersPage /> },
+              { path: "settings/assignees", element: <AssigneesPage /> },
+              { path: "settings/members", element: <MembersPage /> },
+              { path: "settings/borrowers", element: <BorrowersPage /> },
+              { path: "settings/acquisition-types", element: <AcquisitionTypesPage /> },
+              { path: "settings/warranty-types", element: <WarrantyTypesPage /> },
+              { path: "settings/identifier-types", element: <IdentifierTypesPage /> },
+            ]),
           },
-          { path: "*", element: <Navigate to="/" replace /> },
+          { path: "/", element: <RootRedirect /> },
         ],
       },
-    ],
+      { path: "*", element: <Navigate to="/" replace /> },
+    ]),
   },
 ];
