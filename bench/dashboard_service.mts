@@ -1,12 +1,11 @@
 // Dashboard and bulk edit in the local service: GET /databases/{db}/stats over the large seed's
 // 5,000 items, and a bulk update of 50 of them that changes every item each time (the location
-// alternates and a tag is added or removed), over HTTP on loopback with the database on disk.
+// alternates and a tag is added or removed), over HTTP on loopback to the service in its own process
+// (the harness's), with the database on disk.
 //   cd local-service && node --import tsx ../bench/dashboard_service.mts [--runs N]
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import { parseArgs } from "node:util";
-import { startService } from "../local-service/src/service.ts";
+import { databaseId, desktopToken, startService } from "./harness.mjs";
+import { seededDataFolder } from "./service-data.mts";
 
 const { values } = parseArgs({ options: { runs: { type: "string", default: "200" } } });
 const runs = Number(values.runs);
@@ -18,22 +17,18 @@ function stats(samples: number[]) {
   return `median ${at(0.5).toFixed(2)} ms, p5–p95 ${at(0.05).toFixed(2)}–${at(0.95).toFixed(2)} ms, min–max ${sorted[0]!.toFixed(2)}–${sorted.at(-1)!.toFixed(2)} ms`;
 }
 
-const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "dashboard-bench-"));
-const running = await startService({ port: 0, seed: "large", dataDir, testControl: true, logRequests: false });
-const store = running.service.store;
-const archive = store.databases.find({ name: "Ada's archive" })!;
-const signIn = await fetch(`${running.url}/__control/sign-in`, {
-  method: "POST",
-  headers: { "content-type": "application/json", "x-trovena-test-control": "1" },
-  body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM" }),
+// The items and locations the bulk update changes, read from the seeded folder before the service starts.
+const data = seededDataFolder("large", (store) => {
+  const archive = store.databases.find({ name: "Ada's archive" })!;
+  return {
+    count: store.items.count({ database_id: archive.id }),
+    ids: store.items.all({ database_id: archive.id }).slice(0, 50).map((item) => item.id),
+    locations: store.references.all({ database_id: archive.id, kind: "locations" }).slice(0, 2).map((r) => r.id),
+  };
 });
-const { code } = (await signIn.json()) as { code: string };
-const exchanged = await fetch(`${running.url}/api/v1/auth/exchange`, {
-  method: "POST",
-  headers: { "content-type": "application/json" },
-  body: JSON.stringify({ properties: { code, code_verifier: "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk" } }),
-});
-const { access_token: token } = (await exchanged.json()) as { access_token: string };
+const service = await startService({ seed: "large", data: data.folder, testControl: true });
+const token = await desktopToken(service.url);
+const archiveId = await databaseId(service.url, token, "Ada's archive");
 const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
 
 async function measure(name: string, send: (i: number) => Promise<Response>) {
@@ -48,16 +43,15 @@ async function measure(name: string, send: (i: number) => Promise<Response>) {
   console.log(`  ${name}: ${runs} requests, ${stats(samples)}`);
 }
 
-const ids = store.items.all({ database_id: archive.id }).slice(0, 50).map((item) => item.id);
-const locations = store.references.all({ database_id: archive.id, kind: "locations" }).slice(0, 2).map((r) => r.id);
-console.log(`${store.items.count({ database_id: archive.id })} items in ${archive.name}`);
-await measure("GET /databases/{db}/stats", () => fetch(`${running.url}/api/v1/databases/${archive.id}/stats`, { headers }));
+const { ids, locations } = data.filled;
+console.log(`${data.filled.count} items in Ada's archive`);
+await measure("GET /databases/{db}/stats", () => fetch(`${service.url}/api/v1/databases/${archiveId}/stats`, { headers }));
 await measure("PATCH /databases/{db}/items/bulk_update (50 items, each changed)", (i) =>
-  fetch(`${running.url}/api/v1/databases/${archive.id}/items/bulk_update`, {
+  fetch(`${service.url}/api/v1/databases/${archiveId}/items/bulk_update`, {
     method: "PATCH",
     headers,
     body: JSON.stringify({ item_ids: ids, properties: { location: { id: locations[i % 2] }, tags: i % 2 ? { remove: ["bench"] } : { add: ["bench"] } } }),
   }),
 );
-await running.close();
-fs.rmSync(dataDir, { recursive: true, force: true });
+await service.stop();
+data.remove();

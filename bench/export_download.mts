@@ -2,49 +2,60 @@
 // 50 MiB document (incompressible bytes), an export of its database is built, and the exports page's
 // Download link is clicked again and again. Measured in the page: from the click to the host's
 // "finished" download event, and the longest gap between animation frames meanwhile (the page should
-// keep drawing while the web view saves the file). The service runs in this process over loopback.
+// keep drawing while the web view saves the file). The service runs in its own process (the harness's).
 // A benchmark, not a test: it prints figures and never fails on them. Needs a built app:
 //   cd local-service && ../scripts/with-test-services node --import tsx ../bench/export_download.mts [--runs N] [--app PATH]
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { randomBytes } from "node:crypto";
 import { parseArgs } from "node:util";
-import { startService } from "../local-service/src/service.ts";
 import { storeUpload } from "../local-service/src/store/uploads.ts";
-import { until } from "../desktop/e2e/webdriver.mjs";
+import { until, type Session } from "../desktop/e2e/webdriver.mjs";
 import { pageOf, startSignedOutApp, stopApp } from "../desktop/e2e/signed-in-app.mjs";
-import { idleFrameGap, report } from "./upload-bench-common.mjs";
+import { databaseId, desktopToken, report, startService } from "./harness.mjs";
+import { seededDataFolder } from "./service-data.mts";
+import { idleFrameGap } from "./upload-bench-common.mjs";
 
 const root = path.resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
-    app: { type: "string", default: path.join(root, "build/release/desktop/host/trovena") },
+    app: { type: "string", default: path.join(root, "build/rel/desktop/host/trovena") },
   },
 });
-if (!fs.existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
+if (!fs.existsSync(values.app)) throw new Error(`${values.app} is missing: build it (a build with the tests, whose app reaches only loopback: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel)`);
 process.env.TROVENA_APP = values.app;
 
-const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "export-download-bench-"));
-const running = await startService({ port: 0, seed: "test", dataDir, testControl: true, logRequests: false });
-const store = running.service.store;
-store.transaction(() => {
+const data = seededDataFolder("test", (store) => {
   const database = store.databases.find({ name: "Ada's home" })!;
   const [item] = store.items.all({ database_id: database.id }, "item_number, id");
   const bytes = randomBytes(50 * 1024 * 1024);
   const upload = storeUpload(store, {
-    database_id: database.id, user_id: null, kind: "document", filename: "scan.pdf", content_type: "application/pdf", bytes, now: running.service.nowSeconds(),
+    database_id: database.id, user_id: null, kind: "document", filename: "scan.pdf", content_type: "application/pdf", bytes, now: Math.floor(Date.now() / 1000),
   });
   const document = { id: store.nextId(), upload_id: upload.id, filename: upload.filename, content_type: upload.content_type, byte_size: upload.byte_size, url: "" };
   store.items.update(item!.id, { documents: [...item!.documents, document] });
 });
+const service = await startService({ data: data.folder, testControl: true });
+const token = await desktopToken(service.url);
+const exportsUrl = `${service.url}/api/v1/databases/${await databaseId(service.url, token, "Ada's home")}/exports`;
 
-const fixture = await startSignedOutApp({
+// The desktop suite's helpers are plain JavaScript: its fixture gains the app's session as it starts.
+interface AppFixture {
+  home: string;
+  session: Session;
+}
+const startApp = startSignedOutApp as unknown as (options: {
+  name: string;
+  serviceUrl: string;
+  env: Record<string, string>;
+  prepareHome: (home: string) => void;
+}) => Promise<AppFixture>;
+const fixture = await startApp({
   name: "bench-download",
-  serviceUrl: running.url,
+  serviceUrl: service.url,
   env: { TZ: "UTC" },
-  prepareHome: (home: string) => fs.writeFileSync(path.join(home, "config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n'),
+  prepareHome: (home) => fs.writeFileSync(path.join(home, "config", "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n'),
 });
 try {
   const { session } = fixture;
@@ -55,8 +66,9 @@ try {
   await page.clickLink(`${shell}/settings/exports`, "the Exports tile");
   await page.click("//button[normalize-space()='Start export']", "Start export");
   await page.find("//a[normalize-space()='Download']", "the Download link", 60000);
-  const [record] = store.exports.all({ status: "ready" });
-  console.log(`archive: ${record!.byte_size} bytes (${(record!.byte_size! / 1024 / 1024).toFixed(1)} MiB), ${values.runs} runs, app ${values.app}`);
+  const listed = (await (await fetch(exportsUrl, { headers: { authorization: `Bearer ${token}` } })).json()) as { exports: { status: string; archive_byte_size: number }[] };
+  const archiveBytes = listed.exports.find((e) => e.status === "ready")!.archive_byte_size;
+  console.log(`archive: ${archiveBytes} bytes (${(archiveBytes / 1024 / 1024).toFixed(1)} MiB), ${values.runs} runs, app ${values.app}`);
 
   await session.executeAsync(
     `const done = arguments[arguments.length - 1];
@@ -94,7 +106,7 @@ try {
     );
     const frames = await session.execute("window.__frames.running = false; return window.__frames;");
     if (finished.event !== "finished") throw new Error(`download failed: ${finished.error}`);
-    if (fs.statSync(finished.path).size !== record!.byte_size) throw new Error(`${finished.path} is incomplete`);
+    if (fs.statSync(finished.path).size !== archiveBytes) throw new Error(`${finished.path} is incomplete`);
     times.push(finished.at - frames.clicked);
     gaps.push(frames.longest);
     console.log(`run ${run + 1}: ${(finished.at - frames.clicked).toFixed(0)} ms, gap ${frames.longest.toFixed(0)} ms (idle ${idles.at(-1)!.toFixed(0)} ms)`);
@@ -107,6 +119,6 @@ try {
   console.log(`files left in the download folder: ${fs.readdirSync(downloads).length}`);
 } finally {
   await stopApp(fixture);
-  await running.close();
-  fs.rmSync(dataDir, { recursive: true, force: true });
+  await service.stop();
+  data.remove();
 }

@@ -1,45 +1,31 @@
 // Exports in the local service: a CSV-only export of 10,000 items (the large seed's archive, its
 // items doubled and their files left out), from the request until the list reports it ready, while
-// GET /user is asked again and again; over HTTP on loopback with the database on disk.
+// GET /user is asked again and again; over HTTP on loopback to the service in its own process (the
+// harness's), with the database on disk.
 //   cd local-service && node --import tsx ../bench/export_service.mts [--runs N]
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
 import { parseArgs } from "node:util";
-import { startService } from "../local-service/src/service.ts";
+import { databaseId, desktopToken, startService } from "./harness.mjs";
+import { seededDataFolder } from "./service-data.mts";
 
 const { values } = parseArgs({ options: { runs: { type: "string", default: "5" } } });
 const runs = Number(values.runs);
 
 const at = (sorted: number[], q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))]!;
 
-const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "export-bench-"));
-const running = await startService({ port: 0, seed: "large", dataDir, testControl: true, logRequests: false });
-const store = running.service.store;
-const archive = store.databases.find({ name: "Ada's archive" })!;
-store.transaction(() => {
+const data = seededDataFolder("large", (store) => {
+  const archive = store.databases.find({ name: "Ada's archive" })!;
   const items = store.items.all({ database_id: archive.id });
   for (const item of items) {
     store.items.insert({ ...item, id: store.nextId(), item_number: item.item_number + items.length, item_tag: `${item.item_tag}-B` });
   }
   store.items.statement("UPDATE items SET images = '[]', documents = '[]' WHERE database_id = ?").run(archive.id);
+  return store.items.count({ database_id: archive.id });
 });
-const itemCount = store.items.count({ database_id: archive.id });
-
-const signIn = await fetch(`${running.url}/__control/sign-in`, {
-  method: "POST",
-  headers: { "content-type": "application/json", "x-trovena-test-control": "1" },
-  body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM" }),
-});
-const { code } = (await signIn.json()) as { code: string };
-const exchanged = await fetch(`${running.url}/api/v1/auth/exchange`, {
-  method: "POST",
-  headers: { "content-type": "application/json" },
-  body: JSON.stringify({ properties: { code, code_verifier: "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk" } }),
-});
-const { access_token: token } = (await exchanged.json()) as { access_token: string };
+const itemCount = data.filled;
+const service = await startService({ seed: "large", data: data.folder, testControl: true });
+const token = await desktopToken(service.url);
 const headers = { authorization: `Bearer ${token}` };
-const exportsUrl = `${running.url}/api/v1/databases/${archive.id}/exports`;
+const exportsUrl = `${service.url}/api/v1/databases/${await databaseId(service.url, token, "Ada's archive")}/exports`;
 
 console.log(`export of ${itemCount} items, CSV only, ${runs} runs`);
 const readyTimes: number[] = [];
@@ -49,7 +35,7 @@ for (let run = 0; run < runs; run++) {
   const asker = (async () => {
     while (building) {
       const started = performance.now();
-      const answer = await fetch(`${running.url}/api/v1/user`, { headers });
+      const answer = await fetch(`${service.url}/api/v1/user`, { headers });
       await answer.arrayBuffer();
       userTimes.push(performance.now() - started);
     }
@@ -78,5 +64,5 @@ console.log(`  ready after: median ${at(ready, 0.5).toFixed(0)} ms, min–max ${
 console.log(
   `  GET /user meanwhile: ${user.length} requests, median ${at(user, 0.5).toFixed(1)} ms, p95 ${at(user, 0.95).toFixed(1)} ms, max ${user.at(-1)!.toFixed(1)} ms`,
 );
-await running.close();
-fs.rmSync(dataDir, { recursive: true, force: true });
+await service.stop();
+data.remove();

@@ -73,7 +73,9 @@ export const describeRatio = ({ ratio: r, low, high }) => `${r.toFixed(2)}x (pai
 
 /**
  * The local service on a free port. `url` is its loopback address, `api` the same as the web bundle
- * names it (localhost, so the website's cookies are same-site). Stopped with `stop()`.
+ * names it (localhost, so the website's cookies are same-site). Stopped with `stop()`. A `data`
+ * folder of the caller's is kept (one already filled is used as it is); without one it has its own.
+ * @param {{ seed?: string, now?: string, testControl?: boolean, websiteOrigins?: string[], data?: string }} [options]
  */
 export async function startService({ seed = "test", now, testControl = false, websiteOrigins = [], data } = {}) {
   const own = data === undefined;

@@ -9,7 +9,7 @@
 // --without-drawer-blur turns the drawer backdrop's blur off: without a GPU the web process composites
 // it in software (Skia over llvmpipe), and under Xvfb here an idle page with the drawer open then gets
 // one or two frames a second, which hides the upload's own gaps.
-// The app: --app, else $TROVENA_APP, else build/release's. Each run starts with an empty home, but
+// The app: --app, else $TROVENA_APP, else build/rel's. Each run starts with an empty home, but
 // Mesa's shader cache is kept between runs (see keepShaderCacheForBenchmarks): on the very first
 // series llvmpipe still compiles shaders on the web process's main thread (seconds of CPU here), so
 // one series before the measured ones keeps that out of the figures.
@@ -28,11 +28,11 @@ const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
     "without-drawer-blur": { type: "boolean", default: false },
-    app: { type: "string", default: process.env.TROVENA_APP || join(root, "build/release/desktop/host/trovena") },
+    app: { type: "string", default: process.env.TROVENA_APP || join(root, "build/rel/desktop/host/trovena") },
   },
 });
 if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
-if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
+if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (a build with the tests, whose app reaches only loopback: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel)`);
 
 const home = mkdtempSync(join(tmpdir(), "trovena-upload-bench-"));
 const opened = join(home, "opened.txt");

@@ -3,12 +3,13 @@
 // N prints on a queue whose jobs go to /dev/null. Measured inside the page (click to the notice's
 // mutation), so the WebDriver round trips do not count. Needs a display and CUPS:
 //   scripts/with-test-services node bench/label_print.mjs [--prints N] [--app PATH] [--dist DIR]
-import { execFile, spawn } from "node:child_process";
+import { execFile } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs, promisify } from "node:util";
 import { Session, until, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
+import { startService } from "./harness.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 keepShaderCacheForBenchmarks();
@@ -24,15 +25,8 @@ const QUEUE = "BenchLabels";
 await exec("lpadmin", ["-p", QUEUE, "-E", "-v", "file:///dev/null"], { env: { ...process.env, LANG: "C" } });
 
 const home = mkdtempSync(join(tmpdir(), "trovena-bench-print-"));
-const service = spawn(process.execPath, [join(root, "local-service/bin/local-service.mjs"), "--port", "0", "--seed", "test", "--quiet", "--data", join(home, "service")], { stdio: ["ignore", "pipe", "inherit"] });
-const serviceUrl = await new Promise((done) => {
-  let out = "";
-  service.stdout.on("data", (chunk) => {
-    out += chunk;
-    const ready = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
-    if (ready) done(ready[1]);
-  });
-});
+const service = await startService({ data: join(home, "service") });
+const serviceUrl = service.url;
 const browser = join(home, "browser.cjs");
 writeFileSync(browser, `#!${process.execPath}
 const url = process.argv[2];
@@ -92,7 +86,7 @@ try {
   }
 } finally {
   await session.stop();
-  service.kill("SIGTERM");
+  await service.stop();
   await exec("lpadmin", ["-x", QUEUE]).catch(() => {});
   // The web processes may still write their caches for a moment after the session ended.
   await new Promise((done) => setTimeout(done, 1000));

@@ -1,15 +1,17 @@
 // Local service store benchmark: the time of one small write over HTTP on loopback, against a
 // database on disk holding 3, 5,000 and 50,000 items with their references (tags, status, location,
-// acquisition, warranty, identifier). A one-field write should cost the same at every size.
+// acquisition, warranty, identifier), the service in its own process (the harness's). A one-field
+// write should cost the same at every size.
 //   cd local-service && node --import tsx ../bench/service_store.mts [--writes N] [--sizes 3,5000,50000]
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
-import { startService } from "../local-service/src/service.ts";
 import { formatItemTag } from "../local-service/src/store/databases.ts";
 import { addItem } from "../local-service/src/store/items.ts";
+import { DATABASE_FILE } from "../local-service/src/store/open-store.ts";
 import type { Store } from "../local-service/src/store/store.ts";
+import { databaseId, desktopToken, startService } from "./harness.mjs";
+import { seededDataFolder } from "./service-data.mts";
 
 const { values } = parseArgs({ options: { writes: { type: "string", default: "300" }, sizes: { type: "string", default: "3,5000,50000" } } });
 const writes = Number(values.writes);
@@ -49,40 +51,29 @@ function stats(samples: number[]) {
 }
 
 for (const size of sizes) {
-  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "service-store-bench-"));
-  const running = await startService({ port: 0, seed: "test", dataDir, testControl: true, logRequests: false });
-  const store = running.service.store;
-  const location = store.transaction(() => addItems(store, size));
-  const signIn = await fetch(`${running.url}/__control/sign-in`, {
-    method: "POST",
-    headers: { "content-type": "application/json", "x-trovena-test-control": "1" },
-    body: JSON.stringify({ email: "ada@example.test", client_id: "desktop", code_challenge: "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM" }),
-  });
-  const { code } = (await signIn.json()) as { code: string };
-  const exchanged = await fetch(`${running.url}/api/v1/auth/exchange`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ properties: { code, code_verifier: "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk" } }),
-  });
-  const { access_token: token } = (await exchanged.json()) as { access_token: string };
+  const data = seededDataFolder("test", (store) => ({ location: addItems(store, size), items: store.items.count() }));
+  const { location } = data.filled;
+  const service = await startService({ seed: "test", data: data.folder, testControl: true });
+  const token = await desktopToken(service.url);
   const headers = { authorization: `Bearer ${token}`, "content-type": "application/json" };
+  const home = await databaseId(service.url, token, "Ada's home");
   const cases: [string, string, (i: number) => unknown][] = [
     ["PATCH /user (name)", "/api/v1/user", (i) => ({ properties: { name: `Ada ${i}` } })],
-    ["PATCH /databases/{db} (name; every item belongs to it)", `/api/v1/databases/${store.databases.find({ name: "Ada's home" })!.id}`, (i) => ({ properties: { name: `Home ${i}` } })],
+    ["PATCH /databases/{db} (name; every item belongs to it)", `/api/v1/databases/${home}`, (i) => ({ properties: { name: `Home ${i}` } })],
     ["PATCH /locations/{id} (name; every item points at it, its item count in the answer)", `/api/v1/locations/${location}`, (i) => ({ properties: { name: `Room ${i}` } })],
   ];
-  console.log(`${store.items.count()} items, ${fs.statSync(path.join(dataDir, "trovena.sqlite3")).size >> 20} MiB on disk`);
+  console.log(`${data.filled.items} items, ${fs.statSync(path.join(data.folder, DATABASE_FILE)).size >> 20} MiB on disk`);
   for (const [name, url, body] of cases) {
     const samples: number[] = [];
     for (let i = 0; i < writes + 20; i++) {
       const started = performance.now();
-      const answer = await fetch(running.url + url, { method: "PATCH", headers, body: JSON.stringify(body(i)) });
+      const answer = await fetch(service.url + url, { method: "PATCH", headers, body: JSON.stringify(body(i)) });
       await answer.arrayBuffer();
       if (answer.status !== 200) throw new Error(`${name}: ${answer.status}`);
       if (i >= 20) samples.push(performance.now() - started);
     }
     console.log(`  ${name}: ${writes} writes, ${stats(samples)}`);
   }
-  await running.close();
-  fs.rmSync(dataDir, { recursive: true, force: true });
+  await service.stop();
+  data.remove();
 }

@@ -14,7 +14,7 @@ const root = resolve(import.meta.dirname, "..");
 const { values } = parseArgs({
   options: {
     runs: { type: "string", default: "5" },
-    app: { type: "string", default: join(root, "build/release/desktop/host/trovena") },
+    app: { type: "string", default: join(root, "build/rel/desktop/host/trovena") },
     dist: { type: "string", default: join(root, "frontend/dist") },
     idle: { type: "string", default: "3000" },
   },
@@ -22,7 +22,7 @@ const { values } = parseArgs({
 const runs = Number(values.runs);
 const idleMs = Number(values.idle);
 if (!process.env.DISPLAY) throw new Error("no display: run inside scripts/with-test-services");
-if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (./run builds build/release)`);
+if (!existsSync(values.app)) throw new Error(`${values.app} is missing: build it (a build with the tests, whose app reaches only loopback: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel)`);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   if (cross_origin)
-    g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), "disable-web-security", TRUE,
-                 NULL);
+    g_object_set(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), "disable-web-security", TRUE, NULL);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

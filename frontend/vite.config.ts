@@ -37,6 +37,11 @@ export default defineConfig(({ mode, command }) => {
       target: "es2022",
       modulePreload: { polyfill: false },
       rolldownOptions: {
+        // A chunk cycle through the app's own modules (a barrel's re-export closes one) stops the build.
+        onLog(level, log, handler) {
+          if (log.code === "INEFFECTIVE_CHUNK_OPTIMIZATION" && /^\s+src\//m.test(log.message)) throw new Error(log.message);
+          handler(level, log);
+        },
         output: {
           // The runtime every screen shares goes into one chunk of its own, preloaded by the entry
           // document and cached apart from the application code.

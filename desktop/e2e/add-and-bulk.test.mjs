@@ -98,7 +98,6 @@ describe("adding and bulk editing in the desktop app", () => {
 
   test("Ctrl+1 shows the large database's figures grouped by the locale", async () => {
     await focusWindow();
-    await click("//a[contains(., 'Ada') and contains(@href, '/databases')]", "the database menu").catch(() => {});
     await session.command("POST", "/url", { url: (await session.execute("return location.origin;")) + "/databases" });
     await click("//a[contains(., \"Ada's archive\")]", "the large database");
     await until(async () => /^\/databases\/\d+$/.test(await path()), { what: "its shell" });

@@ -3,7 +3,7 @@
 // host's browser sign-in as one user, and the app under WebKitWebDriver. Also the few page helpers
 // every suite of the signed-in app uses.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -89,18 +89,46 @@ export async function startSignedOutApp({ name, seed, now, testControl, email = 
       what: "the page and its bridge",
     });
   } catch (error) {
-    await stopApp(fixture);
+    await stopApp(fixture).catch((stopError) => console.error(stopError.message));
     throw error;
   }
   return fixture;
 }
 
-/** Ends the app, its driver and the service, and removes the home; bounded in time. */
-export async function stopApp(fixture) {
+/** Whether a process still runs; a zombie has ended, only its status is still to be collected. */
+function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const state = stat.charAt(stat.lastIndexOf(")") + 2);
+    return state !== "Z" && state !== "X";
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Ends the app, its driver and the service, and removes the home; bounded in time. An app still
+ * running `exitWithin` ms after its session ended is killed, and the stop fails once the rest is
+ * cleaned up.
+ */
+export async function stopApp(fixture, { exitWithin = 15000 } = {}) {
   const { session, service, home } = fixture ?? {};
   const pid = await session?.appPid().catch(() => undefined);
-  await Promise.race([session?.stop(), new Promise((resolve) => setTimeout(resolve, 15000))]);
-  if (pid) await until(() => !existsSync(`/proc/${pid}`), { what: "the app to exit", timeout: 15000 }).catch(() => {});
+  let timer;
+  await Promise.race([session?.stop(), new Promise((resolve) => (timer = setTimeout(resolve, 15000)))]);
+  // Left running, the timer would hold the test's process for the rest of its 15 s.
+  clearTimeout(timer);
+  let lingered;
+  if (pid) {
+    await until(() => !running(pid), { what: "the app to exit", timeout: exitWithin }).catch((error) => (lingered = error));
+    if (lingered) {
+      try {
+        process.kill(Number(pid), "SIGKILL");
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+  }
   if (service && service.exitCode === null) {
     const exited = new Promise((resolve) => service.once("exit", resolve));
     service.kill("SIGTERM");
@@ -118,6 +146,7 @@ export async function stopApp(fixture) {
       console.error(`left ${home} behind: ${error.message}`);
     }
   }
+  if (lingered) throw new Error(`the app (pid ${pid}) was still running after its session ended (${lingered.message}); killed`);
 }
 
 /** Page helpers over one session. */

@@ -45,8 +45,12 @@ after(async () => {
   rmSync(settingsDir, { recursive: true, force: true });
 });
 
-const pageIsDark = () => session.execute("return document.documentElement.classList.contains('dark');");
-const queryIsDark = () => session.execute("return matchMedia('(prefers-color-scheme: dark)').matches;");
+// The page's class and the system preference it sees, read together: two reads could straddle a change.
+const scheme = () =>
+  session.execute(
+    "return { page: document.documentElement.classList.contains('dark'), query: matchMedia('(prefers-color-scheme: dark)').matches };",
+  );
+const pageIsDark = async () => (await scheme()).page;
 
 async function press(keys) {
   const pid = await session.appPid();
@@ -57,7 +61,10 @@ async function press(keys) {
 }
 
 async function expectScheme(dark, what) {
-  await until(async () => (await queryIsDark()) === dark && (await pageIsDark()) === dark, { what });
+  await until(async () => {
+    const { page, query } = await scheme();
+    return page === dark && query === dark;
+  }, { what });
 }
 
 describe("the System theme in the desktop app", () => {
@@ -83,7 +90,10 @@ describe("the System theme in the desktop app", () => {
     await press("shift+l");
     setDesktopTheme("Adwaita-dark");
     // Light holds while chosen, whatever the desktop does.
-    await until(async () => (await pageIsDark()) === false && (await queryIsDark()) === true, { what: "the light page on a dark desktop" });
+    await until(async () => {
+      const { page, query } = await scheme();
+      return page === false && query === true;
+    }, { what: "the light page on a dark desktop" });
     await press("shift+s");
     await expectScheme(true, "the page to follow the dark desktop");
     assert.equal(await session.execute("return localStorage.getItem('trovena.theme');"), null);

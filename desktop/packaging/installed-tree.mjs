@@ -52,8 +52,21 @@ const HICOLOR = [
   ["512x512/apps", 512],
 ];
 
-/** Asserts everything a desktop needs of the tree under `prefix` (holding bin/ and share/). */
-export async function checkInstalledTree(prefix) {
+/** The program an entry's Exec value runs: its first argument, quoted or not, unescaped. */
+export function execProgram(exec) {
+  // The key file's escapes first, then the argument's quoting.
+  const value = exec.replace(/\\([\\snrt])/g, (_, c) => ({ s: " ", n: "\n", r: "\r", t: "\t" })[c] ?? c);
+  if (!value.startsWith('"')) return value.split(" ")[0];
+  const quoted = /^"((?:[^"\\]|\\.)*)"/.exec(value);
+  assert.ok(quoted, `a closed quoted argument: ${exec}`);
+  return quoted[1].replace(/\\(.)/g, "$1");
+}
+
+/**
+ * Asserts everything a desktop needs of the tree under `prefix` (holding bin/ and share/);
+ * `installedAt` is where that tree is meant to live (an unpacked package's /usr).
+ */
+export async function checkInstalledTree(prefix, { installedAt = prefix } = {}) {
   const config = appConfig();
   const id = config.identifier;
   const executable = join(prefix, "bin", config.package.short_name);
@@ -64,7 +77,8 @@ export async function checkInstalledTree(prefix) {
   assert.deepEqual(validated, { status: 0, output: "" }, "desktop-file-validate has nothing to say");
   const entry = desktopEntry(entryPath);
   assert.equal(entry.Name, config.product_name);
-  assert.equal(entry.Exec, config.package.short_name, "Exec names the installed executable");
+  assert.equal(execProgram(entry.Exec), join(installedAt, "bin", config.package.short_name),
+    `Exec names the installed executable by its path: ${entry.Exec}`);
   assert.equal(entry.Icon, id);
   assert.equal(entry.StartupWMClass, id, "the window's WM class is the application id");
   assert.equal(entry.StartupNotify, "true");
@@ -84,5 +98,5 @@ export async function checkInstalledTree(prefix) {
   assert.match(metainfo, new RegExp(`<launchable type="desktop-id">${id.replaceAll(".", "\\.")}\\.desktop</launchable>`));
   assert.match(metainfo, new RegExp(`<release version="${config.version}" date="${config.package.release_date}"/>`));
   assert.match(metainfo, new RegExp(`<binary>${config.package.short_name}</binary>`));
-  return { executable, entry };
+  return { executable, entry, entryPath };
 }

@@ -1,6 +1,6 @@
-// The Debian package made by CPack from the build: its control data, its files unpacked into a
-// temporary folder (nothing installed on the machine), and the unpacked executable started under
-// the X server up to its first screen, its window matching the desktop entry.
+// The Debian package made by CPack from the build: its control data, lintian's report, its files
+// unpacked into a temporary folder (nothing installed on the machine), and the unpacked executable
+// started under the X server up to its first screen, its window matching the desktop entry.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -45,8 +45,18 @@ test("the package's control data names it, its version and the libraries it need
   }
 });
 
+test("lintian finds no error or warning in the package", async () => {
+  let report;
+  try {
+    report = await exec("lintian", ["--fail-on", "error,warning", "--display-info", deb], { maxBuffer: 1 << 24 });
+  } catch (error) {
+    assert.fail(`lintian (exit status ${error.code}):\n${error.stdout}${error.stderr}`);
+  }
+  assert.doesNotMatch(report.stdout, /^[EW]: /m, report.stdout);
+});
+
 test("the unpacked files are those of an install under /usr", async () => {
-  await checkInstalledTree(join(root, "usr"));
+  await checkInstalledTree(join(root, "usr"), { installedAt: "/usr" });
 });
 
 // A pixel of a _NET_WM_ICON read back by xprop (its 32-bit values: width, height, then ARGB rows).

@@ -65,7 +65,8 @@ describe("the add-item wizard", () => {
     expect(await wizard(page).getByRole("combobox", { name: "Author" }).inputValue()).toBe("Mara Quill");
     expect(await wizard(page).getByLabel("ISBN", { exact: true }).inputValue()).toBe("");
     expect(recorded.lookups).toEqual([{ properties: { term: "9780306406157", category: "book" } }]);
-    expect(await page.title()).toBeTruthy();
+    // The wizard is a dialog over the dashboard, whose title stays.
+    expect(await page.title()).toBe("Ada's home · Trovena");
     await expect.poll(() => wizard(page).getByRole("heading").first().innerText()).toContain("Add item: Signals and Noise");
 
     // Enter moves on from the name field and from a closed picker.

@@ -63,13 +63,14 @@ export async function startService(overrides: StartOptions = {}): Promise<Runnin
   return {
     service,
     url: service.origin,
-    close: () =>
-      new Promise<void>((resolve) => {
-        server.close(() => {
-          service.store.close();
-          resolve();
-        });
+    close: async () => {
+      await new Promise<void>((resolve) => {
+        server.close(() => resolve());
         server.closeAllConnections();
-      }),
+      });
+      // An export being built is finished and recorded first: it needs the store to the end.
+      await service.exportWorker.stop();
+      service.store.close();
+    },
   };
 }

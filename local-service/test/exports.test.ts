@@ -2,8 +2,13 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, beforeEach, describe, test } from "node:test";
+import { parse } from "csv-parse/sync";
 import { csvCell } from "../src/exports/items-csv.ts";
 import type { RunningService } from "../src/service.ts";
+import { DATABASE_FILE } from "../src/store/open-store.ts";
+import { swatchPng } from "../src/store/seed-files.ts";
+import { Store } from "../src/store/store.ts";
+import { storeUpload } from "../src/store/uploads.ts";
 import { assertErrorBody, call, control, desktopToken, start, temporaryFolder } from "./helpers.ts";
 import { readZip } from "./zip-reader.ts";
 
@@ -85,7 +90,78 @@ describe("exports", () => {
     const rows = csv.trimEnd().split("\r\n");
     assert.match(rows[0]!, /^item_tag,name,/);
     assert.equal(rows.length - 1, running.service.store.items.count({ database_id: home }));
-    for (const name of entries.keys()) assert.match(name, /^(items\.csv|images\/HOME-\d{4}( \(\d+\))?\.\w+|documents\/HOME-\d{4}( \(\d+\))?\.\w+)$/);
+    for (const name of entries.keys()) assert.match(name, /^((items|identifiers|warranties|loans|files)\.csv|images\/HOME-\d{4}( \(\d+\))?\.\w+|documents\/HOME-\d{4}( \(\d+\))?\.\w+)$/);
+  });
+
+  test("the archive is a full copy: every record of every item, as the database holds it", async () => {
+    const store = running.service.store;
+    const itemId = (tag: string) => store.items.find({ database_id: home, item_tag: tag })!.id;
+    // What the test seed leaves empty: an acquisition reference and notes, a returned loan, files.
+    store.transaction(() => {
+      store.acquisitions.update(itemId("HOME-0001"), { reference: "INV-2023-0502", notes: "Signed, first page." });
+      const ben = store.references.find({ database_id: home, kind: "borrowers", name: "Ben" })!.id;
+      store.loans.insert({ id: store.nextId(), item_id: itemId("HOME-0001"), borrower_id: ben, loaned_on: "2023-06-01", returned_on: "2023-07-15", notes: "Back, a little worn." });
+      const add = (kind: "image" | "document", filename: string, contentType: string, bytes: Buffer) =>
+        storeUpload(store, { database_id: home, user_id: null, kind, filename, content_type: contentType, bytes, now: running.service.nowSeconds() });
+      const front = add("image", "front.png", "image/png", swatchPng(4, 3, [0, 0, 0], [255, 255, 255]));
+      const back = add("image", "back.png", "image/png", swatchPng(3, 4, [9, 9, 9], [200, 200, 200]));
+      const manual = add("document", "Espresso manual.pdf", "application/pdf", Buffer.from("%PDF-1.4 manual"));
+      const image = (upload: typeof front, primary: boolean) => ({ id: store.nextId(), primary, upload_id: upload.id, url: "", medium_url: "", thumb_url: "", filename: upload.filename });
+      store.items.update(itemId("HOME-0003"), {
+        images: [image(front, false), image(back, true)],
+        documents: [{ id: store.nextId(), upload_id: manual.id, filename: manual.filename, content_type: manual.content_type, byte_size: manual.byte_size, url: "" }],
+      });
+    });
+
+    await startExport();
+    const ready = await settled();
+    assert.equal(ready.status, "ready", ready.failure_message);
+    const entries = readZip(Buffer.from(await (await fetch(ready.download_url)).arrayBuffer()));
+    const table = (name: string): Record<string, string>[] => {
+      const bytes = entries.get(name);
+      assert.ok(bytes, `${name} is in the archive`);
+      return parse(bytes.toString("utf8"), { columns: true });
+    };
+    /** What the database holds, read by SQL of its own, with references by name. */
+    const query = (sql: string) => store.db.prepare(sql).all(home) as Record<string, string | number | null>[];
+    const text = (rows: Record<string, string | number | null>[]) => rows.map((row) => Object.fromEntries(Object.entries(row).map(([k, v]) => [k, v === null ? "" : String(v)])));
+
+    const items = table("items.csv");
+    assert.deepEqual(Object.keys(items[0]!).slice(0, 20), [
+      "item_tag", "name", "sub_text", "category", "status", "condition", "location", "owner", "assignee",
+      "tags", "notes", "properties", "acquisition_type", "source", "acquired_on", "cost", "images", "documents",
+      "created_at", "updated_at",
+    ]);
+    assert.deepEqual(
+      items.map((row) => ({ item_tag: row.item_tag, reference: row.acquisition_reference, notes: row.acquisition_notes })),
+      text(query(`SELECT items.item_tag, a.reference, a.notes FROM items LEFT JOIN acquisitions AS a ON a.item_id = items.id
+                  WHERE items.database_id = ? ORDER BY items.item_number`)),
+    );
+    assert.equal(items.find((row) => row.item_tag === "HOME-0001")!.acquisition_reference, "INV-2023-0502");
+
+    const identifiers = table("identifiers.csv");
+    assert.deepEqual(identifiers, text(query(`SELECT items.item_tag, t.name AS identifier_type, x.identifier FROM identifiers AS x
+      JOIN items ON items.id = x.item_id LEFT JOIN reference_entries AS t ON t.id = x.identifier_type_id WHERE items.database_id = ? ORDER BY items.item_number, x.id`)));
+    assert.deepEqual(identifiers.filter((row) => row.item_tag === "HOME-0001"), [{ item_tag: "HOME-0001", identifier_type: "ISBN", identifier: "9780441478125" }]);
+
+    const warranties = table("warranties.csv");
+    assert.deepEqual(warranties, text(query(`SELECT items.item_tag, t.name AS warranty_type, w.expires_on, w.cost, w.notes FROM warranties AS w
+      JOIN items ON items.id = w.item_id LEFT JOIN reference_entries AS t ON t.id = w.warranty_type_id WHERE items.database_id = ? ORDER BY items.item_number, w.id`)));
+    assert.deepEqual(warranties.filter((row) => row.item_tag === "HOME-0003"), [{ item_tag: "HOME-0003", warranty_type: "Manufacturer", expires_on: "2030-01-31", cost: "", notes: "" }]);
+
+    const loans = table("loans.csv");
+    assert.deepEqual(loans, text(query(`SELECT items.item_tag, b.name AS borrower, l.loaned_on, l.returned_on, l.notes FROM loans AS l
+      JOIN items ON items.id = l.item_id LEFT JOIN reference_entries AS b ON b.id = l.borrower_id WHERE items.database_id = ? ORDER BY items.item_number, l.id`)));
+    assert.deepEqual(loans.filter((row) => row.item_tag !== "HOME-0001"), [{ item_tag: "HOME-0002", borrower: "Ben", loaned_on: "2023-11-01", returned_on: "", notes: "" }]);
+    assert.equal(loans.find((row) => row.item_tag === "HOME-0001")!.returned_on, "2023-07-15");
+
+    // Every attached file with its own name and its place in the archive, which holds its bytes.
+    assert.deepEqual(table("files.csv"), [
+      { item_tag: "HOME-0003", kind: "image", path: "images/HOME-0003.png", filename: "front.png", content_type: "image/png", byte_size: String(entries.get("images/HOME-0003.png")?.length), primary: "false" },
+      { item_tag: "HOME-0003", kind: "image", path: "images/HOME-0003 (2).png", filename: "back.png", content_type: "image/png", byte_size: String(entries.get("images/HOME-0003 (2).png")?.length), primary: "true" },
+      { item_tag: "HOME-0003", kind: "document", path: "documents/HOME-0003.pdf", filename: "Espresso manual.pdf", content_type: "application/pdf", byte_size: "15", primary: "" },
+    ]);
+    assert.equal(entries.get("documents/HOME-0003.pdf")?.toString(), "%PDF-1.4 manual");
   });
 
   test("a download address with a changed signature, expiry or name answers 404", async () => {
@@ -146,3 +222,58 @@ describe("exports", () => {
     assert.equal((await fetch(ready.download_url)).status, 404);
   });
 });
+
+describe("the export worker", () => {
+  /** An export held by the worker: still pending (`hold`), or taken and being built (`hold_build`). */
+  async function startedExport(t: { after: (fn: () => void) => void }, hold: "hold" | "hold_build" = "hold_build") {
+    const dataDir = temporaryFolder(t);
+    const running = await start({ dataDir });
+    const token = await desktopToken(running.url, "ada@example.test");
+    const home = running.service.store.databases.find({ name: "Ada's home" })!.id;
+    await control(running.url, "/__control/exports", { [hold]: true });
+    const started = await call(running.url, `/api/v1/databases/${home}/exports`, { method: "POST", token });
+    assert.equal(started.status, 201, started.text);
+    const id: number = started.json.export.id;
+    const store = running.service.store;
+    const held = hold === "hold" ? "pending" : "generating";
+    while (store.exports.get(id)!.status !== held) await new Promise((resolve) => setImmediate(resolve));
+    return { running, dataDir, store, id, token, home };
+  }
+
+  test("closing the service waits for the export being built, which is then ready", async (t) => {
+    const { running, dataDir, id } = await startedExport(t);
+    await running.close();
+    const store = Store.connect(path.join(dataDir, DATABASE_FILE), dataDir);
+    t.after(() => store.close());
+    const record = store.exports.get(id)!;
+    assert.equal(record.status, "ready", record.failure_message ?? "");
+    assert.ok(fs.existsSync(path.join(dataDir, "exports", record.stored_name!)));
+  });
+
+  const failures: [string, "hold" | "hold_build", RegExp][] = [
+    ["as it is taken", "hold", /^The export could not be started: disk I\/O error$/],
+    ["as its archive is recorded", "hold_build", /^The export could not be recorded: disk I\/O error$/],
+  ];
+  for (const [when, hold, message] of failures) {
+    test(`a store failure ${when} marks the export failed, and the service goes on`, async (t) => {
+      const { running, store, id, token, home } = await startedExport(t, hold);
+      t.after(() => running.close());
+      failNextCommit(store, "disk I/O error");
+      running.service.exportWorker.release();
+      await running.service.exportWorker.idle();
+      const record = store.exports.get(id)!;
+      assert.equal(record.status, "failed");
+      assert.match(record.failure_message ?? "", message);
+      const next = await call(running.url, `/api/v1/databases/${home}/exports`, { method: "POST", token });
+      assert.equal(next.status, 201, next.text);
+    });
+  }
+});
+
+/** The store's next request fails as it commits, and rolls back. */
+function failNextCommit(store: Store, message: string): void {
+  store.beforeCommit = () => {
+    store.beforeCommit = null;
+    throw new Error(message);
+  };
+}

@@ -78,18 +78,11 @@ describe("a full or read-only disk", () => {
     const help = spawn(process.execPath, [launcher, "--help"], { stdio: "ignore" });
     assert.equal((await once(help, "exit"))[0], 0);
     const dataDir = temporaryFolder(t);
-    // Permissions do not hold for root: the service then runs as nobody, if nobody can run it here.
-    const asNobody = process.getuid?.() === 0 ? { uid: 65534, gid: 65534 } : {};
-    if ("uid" in asNobody) {
-      const probe = spawn(process.execPath, [launcher, "--help"], { stdio: "ignore", ...asNobody });
-      if ((await once(probe, "exit"))[0] !== 0) {
-        t.skip("running as root, and nobody may not read this checkout");
-        return;
-      }
-    }
-    if ("uid" in asNobody) fs.chownSync(dataDir, 65534, 65534);
     fs.chmodSync(dataDir, 0o555);
-    const child = spawn(process.execPath, [launcher, "--port", "0", "--data", dataDir, "--seed=test", "--quiet"], { stdio: ["ignore", "pipe", "pipe"], ...asNobody });
+    // Permissions do not hold for root: the service then runs as root without the capabilities that
+    // override them (it still reads this checkout, wherever it is, as its owner).
+    const [command, args] = process.getuid?.() === 0 ? ["setpriv", ["--bounding-set", "-dac_override,-dac_read_search,-fowner", "--", process.execPath]] : [process.execPath, []];
+    const child = spawn(command, [...args, launcher, "--port", "0", "--data", dataDir, "--seed=test", "--quiet"], { stdio: ["ignore", "pipe", "pipe"] });
     t.after(() => child.kill("SIGKILL"));
     let stdout = "";
     let stderr = "";

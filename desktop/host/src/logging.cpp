@@ -115,22 +115,6 @@ void init(const std::filesystem::path& log_dir) {
   log("--- log opened at " + outside_text(path.string()) + " ---");
 }
 
-void log(std::string_view message) {
-  std::string echoed(message);
-  echoed += '\n';
-  write_all(STDERR_FILENO, echoed);
-
-  const int fd = log_file.load();
-  if (fd < 0) return;
-  const std::lock_guard lock(log_lock);
-  if (log_poisoned) return;
-  try {
-    write_all(fd, format_line(std::chrono::system_clock::now(), message));
-  } catch (...) {
-    log_poisoned = true;
-  }
-}
-
 void log_entries(std::span<const Entry> entries) {
   if (entries.empty()) return;
   std::size_t size = 0;
@@ -155,6 +139,11 @@ void log_entries(std::span<const Entry> entries) {
   } catch (...) {
     log_poisoned = true;
   }
+}
+
+void log(std::string_view message) {
+  const Entry entry{std::chrono::system_clock::now(), std::string(message)};
+  log_entries({&entry, 1});
 }
 
 std::optional<std::filesystem::path> log_path() {

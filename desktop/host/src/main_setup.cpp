@@ -7,11 +7,13 @@
 #include "main_menu.h"
 #include "main_update.h"
 #include "shell/opener.h"
+#include "shell/updater_settings.h"
 
 #include <pthread.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace app_setup {
 namespace {
@@ -25,6 +27,14 @@ void* run_thread_job(void* data) {
   return nullptr;
 }
 
+// "8MiB", "16KiB" or "100B": the largest unit that divides the size.
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kib = 1024;
+  if (bytes != 0 && bytes % (kib * kib) == 0) return std::to_string(bytes / (kib * kib)) + "MiB";
+  if (bytes != 0 && bytes % kib == 0) return std::to_string(bytes / kib) + "KiB";
+  return std::to_string(bytes) + "B";
+}
+
 }  // namespace
 
 std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size, std::function<void()> fn) {
@@ -36,7 +46,8 @@ std::expected<void, std::string> run_on_thread_with_stack(std::size_t stack_size
   if (error == 0) error = pthread_create(&thread, &attributes, run_thread_job, &job);
   pthread_attr_destroy(&attributes);
   if (error != 0)
-    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    return std::unexpected("unable to create thread with " + size_text(stack_size) +
+                           " stack: " + std::strerror(error));
   pthread_join(thread, nullptr);
   return {};
 }
@@ -74,9 +85,8 @@ std::expected<void, std::string> setup(shell::App& app) {
   if (auto menu = app_menu::install_app_menu(app); !menu) return std::unexpected(menu.error());
 
   const shell::Context& context = app.context();
-  update_task::start_update_task(
-      host->handle.emit,
-      shell::updater::Settings{context.updater.endpoints, context.updater.pubkey, context.version, {}});
+  update_task::start_update_task(host->handle.emit, shell::updater::app_settings(context),
+                                 update_task::check_delay());
   return {};
 }
 

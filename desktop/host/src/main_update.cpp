@@ -2,7 +2,10 @@
 
 #include "support/runtime.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 namespace update_task {
@@ -20,18 +23,36 @@ void send(const ipc::EventSink& emit, const char* name, const json& payload) {
 }
 
 asio::awaitable<void> delayed_update_check(ipc::EventSink emit, shell::updater::Settings settings,
-                                           std::chrono::steady_clock::duration delay) {
-  co_await runtime::sleep_for(delay);
+                                           std::chrono::steady_clock::time_point due) {
+  std::filesystem::path executable = settings.install_path;
+  if (executable.empty()) executable = shell::updater::running_executable().value_or(std::filesystem::path());
+  if (!executable.empty()) {
+    auto sweep = [executable] { shell::updater::remove_stale_packages(executable); };
+    co_await runtime::run_blocking(std::move(sweep));
+  }
+  co_await runtime::sleep_for(due - std::chrono::steady_clock::now());
   co_await run_update_check(std::move(emit), std::move(settings));
 }
 
 }  // namespace
 
+std::chrono::steady_clock::duration check_delay() {
+#ifdef TROVENA_TEST_HOOKS
+  if (const char* text = std::getenv("TROVENA_TEST_UPDATE_DELAY_MS"); text && *text) {
+    char* end = nullptr;
+    unsigned long long milliseconds = std::strtoull(text, &end, 10);
+    if (*end == '\0') return std::chrono::milliseconds(milliseconds);
+  }
+#endif
+  return UPDATE_CHECK_DELAY;
+}
+
 void start_update_task(ipc::EventSink emit, shell::updater::Settings settings,
                        std::chrono::steady_clock::duration delay) {
   // Pin the running executable's path now, before anything can be renamed over it.
   (void)shell::updater::running_executable();
-  runtime::shared().spawn(delayed_update_check(std::move(emit), std::move(settings), delay));
+  auto due = std::chrono::steady_clock::now() + delay;
+  runtime::shared().spawn(delayed_update_check(std::move(emit), std::move(settings), due));
 }
 
 asio::awaitable<void> run_update_check(ipc::EventSink emit, shell::updater::Settings settings) {

@@ -13,7 +13,13 @@ namespace update_task {
 
 inline constexpr std::chrono::seconds UPDATE_CHECK_DELAY{30};
 
-// Starts the task detached on runtime::shared(); nothing waits for it.
+// UPDATE_CHECK_DELAY; a build for the tests (TROVENA_TEST_HOOKS) takes TROVENA_TEST_UPDATE_DELAY_MS
+// from the environment when set, so that a test of the real app need not wait half a minute.
+std::chrono::steady_clock::duration check_delay();
+
+// Starts the task detached on runtime::shared(); nothing waits for it. At once, on the blocking pool,
+// it removes the staged packages that earlier runs left beside the executable when they ended
+// mid-download.
 void start_update_task(ipc::EventSink emit, shell::updater::Settings settings,
                        std::chrono::steady_clock::duration delay = UPDATE_CHECK_DELAY);
 

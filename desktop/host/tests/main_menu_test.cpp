@@ -2,6 +2,7 @@
 #include "main_menu.h"
 #include "main_setup.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -29,8 +30,8 @@ TEST(AppMenu, HasFiveMenusWithTheOwnItemsWhereTheyBelong) {
   std::vector<std::string> view;
   for (const auto& item : bar.menus[3].items)
     view.push_back(item.kind == MenuItem::Kind::Separator ? "-" : item.id);
-  EXPECT_EQ(view, (std::vector<std::string>{"nav_dashboard", "nav_items", "nav_settings", "-", "nav_printers", "-",
-                                            "reload", "toggle_devtools", "-", "reveal_log"}));
+  EXPECT_EQ(view, (std::vector<std::string>{"nav_dashboard", "nav_items", "nav_settings", "-", "nav_printers",
+                                            "-", "reload", "toggle_devtools", "-", "reveal_log"}));
   // Close Window in File and in Window.
   auto closes = [](const shell::Menu& menu) {
     return std::count_if(menu.items.begin(), menu.items.end(), [](const MenuItem& item) {
@@ -109,6 +110,21 @@ TEST(ContextThread, RunsWithAnEightMebibyteStack) {
   });
   ASSERT_TRUE(ran);
   EXPECT_GE(stack, 8u * 1024 * 1024);
+}
+
+TEST(ContextThread, AFailureNamesTheStackSizeAsked) {
+  // Both sizes are below the smallest stack a thread may have.
+  const struct {
+    std::size_t size;
+    std::string_view text;
+  } cases[] = {{4096, "with 4KiB stack: "}, {100, "with 100B stack: "}};
+  for (const auto& c : cases) {
+    bool ran_job = false;
+    auto ran = app_setup::run_on_thread_with_stack(c.size, [&] { ran_job = true; });
+    ASSERT_FALSE(ran) << c.size;
+    EXPECT_THAT(ran.error(), testing::HasSubstr(c.text));
+    EXPECT_FALSE(ran_job);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "main_update.h"
 
+#include "shell/updater_commands.h"
+
 #include "../../shell/tests/updater_fixture.h"
 
 #include <arpa/inet.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 
 namespace {
 
@@ -323,6 +326,107 @@ TEST_F(UpdateTask, LeavesAnExecutableTheUserCannotReplaceToThePackageManager) {
                                                             "update it there")));
   EXPECT_EQ(read_file(installed.path), installed.content);
   EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+}
+
+// Holds the package's download after its first piece until opened (at the latest when it goes).
+struct HeldDownload {
+  std::promise<void> opened;
+  std::shared_future<void> open = opened.get_future().share();
+  bool done = false;
+
+  explicit HeldDownload(ReleaseServer& server) {
+    std::lock_guard lock(server.mutex);
+    server.before_chunk = [wait = open](std::size_t index) {
+      if (index == 1) wait.wait();
+    };
+  }
+  void release() {
+    if (!std::exchange(done, true)) opened.set_value();
+  }
+  ~HeldDownload() { release(); }
+};
+
+// The page's install command as the page calls it: check, then download and install.
+struct PageCommands {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t progress = 0;
+  ipc::Dispatcher dispatch;
+
+  explicit PageCommands(shell::updater::Settings settings)
+      : dispatch(shell::updater::make_command_dispatcher(std::move(settings),
+                                                         [this](const std::string&, const json&) {
+                                                           std::lock_guard lock(mutex);
+                                                           ++progress;
+                                                           changed.notify_all();
+                                                         })) {}
+
+  // Until the page's download has received a piece.
+  void wait_for_progress() {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [this] { return progress > 0; }));
+  }
+
+  ipc::Result call(std::string_view name) {
+    auto answer = std::make_shared<std::promise<ipc::Result>>();
+    auto future = answer->get_future();
+    EXPECT_TRUE(dispatch({.name = std::string(name), .payload = {}},
+                         [answer](ipc::Result result) { answer->set_value(std::move(result)); }));
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+      return std::unexpected("no answer");
+    return future.get();
+  }
+  std::future<ipc::Result> install() {
+    return std::async(std::launch::async,
+                      [this] { return call(shell::updater::DOWNLOAD_AND_INSTALL_COMMAND); });
+  }
+};
+
+const std::string SECOND_DOWNLOAD_REFUSAL =
+    "the update to version 0.12.0 is already being downloaded and installed: try again when it has finished";
+
+TEST_F(UpdateTask, ThePageStartsNoSecondDownloadWhileTheTaskDownloads) {
+  server.package = package;
+  server.chunks = {4096, 4096, 1000};
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
+  HeldDownload held(server);
+  PageCommands page(settings());
+  ASSERT_TRUE(page.call(shell::updater::CHECK_COMMAND));
+
+  update_task::start_update_task(log.sink(), settings(), std::chrono::seconds(0));
+  log.wait_for_pieces(1);
+  auto second = page.call(shell::updater::DOWNLOAD_AND_INSTALL_COMMAND);
+  held.release();
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), SECOND_DOWNLOAD_REFUSAL);
+  EXPECT_EQ(log.wait_for_end().back(), event("update:installed", "0.12.0"));
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_EQ(read_file(installed.path), package);
+  EXPECT_THAT(installed.files(), ElementsAre("trovena"));
+
+  // Once it has ended, the page may download again.
+  EXPECT_TRUE(page.call(shell::updater::DOWNLOAD_AND_INSTALL_COMMAND));
+  EXPECT_EQ(server.package_requests, 2);
+}
+
+TEST_F(UpdateTask, TheTaskStartsNoSecondDownloadWhileThePageDownloads) {
+  server.package = package;
+  server.chunks = {4096, 4096, 1000};
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
+  HeldDownload held(server);
+  PageCommands page(settings());
+  ASSERT_TRUE(page.call(shell::updater::CHECK_COMMAND));
+  auto first = page.install();
+  page.wait_for_progress();
+
+  auto events = run();
+  held.release();
+  EXPECT_THAT(events, ElementsAre(event("update:checking"), event("update:available", "0.12.0"),
+                                  event("update:error", SECOND_DOWNLOAD_REFUSAL)));
+  auto installed_by_page = first.get();
+  EXPECT_TRUE(installed_by_page) << installed_by_page.error();
+  EXPECT_EQ(server.package_requests, 1);
+  EXPECT_EQ(read_file(installed.path), package);
 }
 
 TEST(UpdatePackageManager, OwnsWhatIsInstalledUnderUsrButNotUsrLocal) {

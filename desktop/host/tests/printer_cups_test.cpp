@@ -32,8 +32,12 @@ class PrintOnCups : public printer_test::PrintingTest {
   void SetUp() override {
     const char* server = std::getenv("CUPS_SERVER");
     const char* printer = std::getenv("TROVENA_TEST_PRINTER");
-    if (server == nullptr || printer == nullptr)
+    if (server == nullptr || printer == nullptr) {
+      // Under the suite's own services (TROVENA_SERVICES_DIR) their CUPS missing is a fault.
+      if (std::getenv("TROVENA_SERVICES_DIR") != nullptr)
+        FAIL() << "scripts/with-test-services started no CUPS (CUPS_SERVER, TROVENA_TEST_PRINTER)";
       GTEST_SKIP() << "needs the CUPS of scripts/with-test-services";
+    }
     queue = printer;
     PrintingTest::SetUp();
     write_config({{"printing",

@@ -3,6 +3,7 @@
 
 #include "shell/plugins.h"
 #include "shell/updater_commands.h"
+#include "shell/updater_settings.h"
 
 #include "text.h"
 
@@ -39,7 +40,7 @@ Plugin updater_plugin() {
     const Context& c = app.context();
     App* target = &app;
     commands->dispatcher = updater::make_command_dispatcher(
-        updater::Settings{c.updater.endpoints, c.updater.pubkey, c.version, {}},
+        updater::app_settings(c),
         [target](const std::string& name, const nlohmann::json& payload) { target->emit(name, payload); });
   };
   return plugin;

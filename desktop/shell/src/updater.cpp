@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace shell::updater {
@@ -41,6 +42,33 @@ std::expected<minisign::PublicKey, std::string> read_public_key(std::string_view
   text.resize(length);
   return minisign::parse_public_key(text);
 }
+
+// One download of an update at a time in this process: the start-up task and the page's install
+// command would otherwise fetch the package twice, side by side, and rename both over the executable.
+class DownloadTurn {
+ public:
+  static std::expected<DownloadTurn, std::string> take(const std::string& version) {
+    std::lock_guard lock(mutex_);
+    if (running_)
+      return std::unexpected("the update to version " + *running_ + " " +
+                             std::string(DOWNLOAD_RUNNING_REFUSAL));
+    running_ = version;
+    return DownloadTurn();
+  }
+  DownloadTurn(DownloadTurn&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  DownloadTurn& operator=(DownloadTurn&&) = delete;
+  ~DownloadTurn() {
+    if (!held_) return;
+    std::lock_guard lock(mutex_);
+    running_.reset();
+  }
+
+ private:
+  DownloadTurn() = default;
+  bool held_ = true;
+  static inline std::mutex mutex_;
+  static inline std::optional<std::string> running_;
+};
 
 }  // namespace
 
@@ -121,6 +149,8 @@ asio::awaitable<std::expected<std::optional<Update>, std::string>> check(Updater
 
 asio::awaitable<std::expected<void, std::string>> download_and_install(Updater updater, Update update,
                                                                        DownloadProgress progress) {
+  auto turn = DownloadTurn::take(update.version);
+  if (!turn) co_return std::unexpected(turn.error());
   if (auto replaceable = check_replaceable(updater.install_path); !replaceable)
     co_return std::unexpected(replaceable.error());
   auto staged = StagedPackage::create(updater.install_path);

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -35,6 +38,17 @@ void flush_directory(const fs::path& dir) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// ".<executable>.update-": the name of a staged package, before mkostemp's six letters and digits.
+std::string staged_prefix(const fs::path& installed) {
+  return "." + installed.filename().string() + ".update-";
+}
+
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+  return std::ranges::all_of(name.substr(prefix.size()),
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace
@@ -125,17 +139,27 @@ std::expected<StagedPackage, std::string> StagedPackage::create(const fs::path& 
     return std::unexpected("the installed executable " + staged.installed_.string() +
                            " is not a regular file");
   staged.mode_ = status.st_mode & 07777;
-  staged.temporary_ =
-      (staged.installed_.parent_path() / ("." + staged.installed_.filename().string() + ".update-XXXXXX"))
-          .string();
-  staged.fd_ = ::mkostemp(staged.temporary_.data(), O_CLOEXEC);
-  if (staged.fd_ < 0) {
-    int cause = errno;
-    staged.temporary_.clear();
-    return std::unexpected("the update cannot be written beside " + staged.installed_.string() + ": " +
-                           system_error_text(cause));
+  auto pattern = (staged.installed_.parent_path() / (staged_prefix(staged.installed_) + "XXXXXX")).string();
+  // Another process's clean-up may take a file between its creation and its lock: make another.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    staged.temporary_ = pattern;
+    staged.fd_ = ::mkostemp(staged.temporary_.data(), O_CLOEXEC);
+    if (staged.fd_ < 0) {
+      int cause = errno;
+      staged.temporary_.clear();
+      return std::unexpected("the update cannot be written beside " + staged.installed_.string() + ": " +
+                             system_error_text(cause));
+    }
+    // Where the file system has no locks, nothing is ever taken as stale either.
+    bool taken = ::flock(staged.fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat made {};
+    if (!taken && ::fstat(staged.fd_, &made) == 0 && made.st_nlink > 0) return staged;
+    ::close(staged.fd_);
+    staged.fd_ = -1;
   }
-  return staged;
+  staged.temporary_.clear();
+  return std::unexpected("the update cannot be written beside " + staged.installed_.string() +
+                         ": its temporary file was removed as it was made");
 }
 
 StagedPackage::StagedPackage(StagedPackage&& other) noexcept
@@ -183,21 +207,34 @@ std::expected<void, std::string> StagedPackage::commit() {
   if (fd_ < 0) return std::unexpected(std::string("the update's temporary file is gone"));
   if (::fchmod(fd_, mode_) != 0) return fail("setting the mode of");
   if (::fsync(fd_) != 0) return fail("flushing");
-  int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0) return fail("closing");
+  // Renamed while still locked: an unlocked file of the staged name would be another start's to remove.
   if (::rename(temporary_.c_str(), installed_.c_str()) != 0) return fail("renaming");
   temporary_.clear();
+  ::close(std::exchange(fd_, -1));  // the bytes are on disk already
   flush_directory(installed_.parent_path());
   return {};
 }
 
-std::expected<void, std::string> install_executable(const fs::path& target,
-                                                    std::span<const std::uint8_t> package) {
-  auto staged = StagedPackage::create(target);
-  if (!staged) return std::unexpected(staged.error());
-  if (auto written = staged->append(package); !written) return written;
-  return staged->commit();
+void remove_stale_packages(const fs::path& executable) {
+  std::error_code error;
+  fs::path installed = fs::canonical(executable, error);
+  if (error) return;
+  const std::string prefix = staged_prefix(installed);
+  const fs::path dir = installed.parent_path();
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!is_staged_name(name, prefix)) continue;
+    int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    // A download still running holds its lock; the name must still be this file when it goes.
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(entry.path().c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace shell::updater

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +102,7 @@ struct ReleaseServer {
   int port = 0;
 
   std::mutex mutex;
+  std::atomic<int> package_requests = 0;
   int feed_status = 200;
   std::string feed;
   int package_status = 200;
@@ -120,6 +122,7 @@ struct ReleaseServer {
     });
     server.Get("/package", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
+      ++package_requests;
       if (package_override) return package_override(response);
       response.status = package_status;
       if (package_status != 200) return;

@@ -329,24 +329,70 @@ TEST_F(UpdaterCommands, LeavesAnExecutableTheUserCannotReplaceToThePackageManage
   EXPECT_TRUE(events.progress.empty());
 }
 
-TEST(UpdaterInstall, ReplacesTheFileALinkPointsTo) {
-  InstalledBuild installed;
+TEST_F(UpdaterCommands, ReplacesTheFileALinkToTheExecutablePointsTo) {
+  server.package = package;
+  server.offer("0.12.0", key.sign(package, "0.12.0"));
   auto link = installed.dir.path / "current";
   fs::create_symlink(installed.path, link);
-  auto package = package_bytes(1000, 3);
+  auto through_link = settings();
+  through_link.install_path = link;
+  auto dispatch = shell::updater::make_command_dispatcher(through_link, events.sink());
 
-  auto result = shell::updater::install_executable(
-      link, std::span(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
+  ASSERT_TRUE(call(dispatch, std::string(shell::updater::CHECK_COMMAND)));
+  auto result = call(dispatch, std::string(shell::updater::DOWNLOAD_AND_INSTALL_COMMAND));
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(installed.path), package);
   EXPECT_EQ(installed.mode(), fs::perms(0750));
+  EXPECT_THAT(installed.files(), ::testing::UnorderedElementsAre("trovena", "current"));
+}
 
-  auto missing = shell::updater::install_executable(installed.dir.path / "gone", {});
-  ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error(),
-              ::testing::StartsWith("the installed executable " + (installed.dir.path / "gone").string() +
-                                    " was not found: "));
+// A staged package that a process left behind when it ended mid-download, as that process made it.
+fs::path left_behind(const fs::path& dir, const std::string& letters) {
+  auto path = dir / (".trovena.update-" + letters);
+  write_file(path, "part of a package");
+  ::chmod(path.c_str(), 0600);
+  return path;
+}
+
+TEST(UpdaterStagedPackages, StaleOnesAreRemovedAndNothingElse) {
+  InstalledBuild installed;
+  const auto& dir = installed.dir.path;
+  left_behind(dir, "a1B2c3");
+  left_behind(dir, "ZZZZZZ");
+  // Not names of staged packages of this executable: another program's, or not mkostemp's six.
+  for (const char* name : {".other.update-a1B2c3", ".trovena.update-a1B2c", ".trovena.update-a1B2c3d",
+                           ".trovena.update-a1B2-3", "trovena.update-a1B2c3", ".trovena.update-a1B2c3.bak"})
+    write_file(dir / name, "kept");
+  fs::create_directory(dir / ".trovena.update-folder");
+  fs::create_symlink(installed.path, dir / ".trovena.update-linked");
+  // One whose download still runs, in this process.
+  auto running = shell::updater::StagedPackage::create(installed.path);
+  ASSERT_TRUE(running) << running.error();
+  auto before = installed.files();
+
+  shell::updater::remove_stale_packages(installed.path);
+
+  auto after = installed.files();
+  EXPECT_EQ(after.size(), before.size() - 2);
+  EXPECT_THAT(after, ::testing::Not(::testing::Contains(".trovena.update-a1B2c3")));
+  EXPECT_THAT(after, ::testing::Not(::testing::Contains(".trovena.update-ZZZZZZ")));
+  for (const auto& name : before) {
+    if (name != ".trovena.update-a1B2c3" && name != ".trovena.update-ZZZZZZ") {
+      EXPECT_THAT(after, ::testing::Contains(name));
+    }
+  }
+}
+
+TEST(UpdaterStagedPackages, AreFoundBesideTheFileALinkPointsTo) {
+  InstalledBuild installed;
+  TempDir elsewhere;
+  auto link = elsewhere.path / "trovena";
+  fs::create_symlink(installed.path, link);
+  left_behind(installed.dir.path, "q9W8e7");
+
+  shell::updater::remove_stale_packages(link);
+  EXPECT_THAT(installed.files(), ::testing::ElementsAre("trovena"));
 }
 
 }  // namespace

@@ -12,11 +12,6 @@ export interface ApiErrorInfo {
   detail?: ApiErrorDetail;
 }
 
-/** The service's error answer. */
-export interface ApiErrorBody {
-  error: ApiErrorInfo;
-}
-
 /** The facts of an answer that an `ApiError` carries. */
 export interface ApiResponseFacts {
   status: number;

@@ -1,7 +1,16 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { recordFetch } from "@/test/fetch-recorder";
-import * as api from "./index";
+import * as account from "./account";
+import * as catalogueClients from "./catalogue";
+import * as databases from "./databases";
+import * as itemRecords from "./item-records";
+import { resetOriginStoreForTests } from "./origin";
+import * as referenceListClients from "./reference-lists";
+import type { DefaultableListClient } from "./reference-lists";
 import { DEFAULT_BACKEND_ORIGIN } from "./settings";
+
+// The resource clients, as one set named like the cases below.
+const api = { ...account, ...catalogueClients, ...databases, ...itemRecords, ...referenceListClients };
 
 type Case = [name: string, call: () => Promise<unknown>, method: string, path: string, body?: unknown];
 
@@ -113,16 +122,16 @@ const referenceCases: Case[] = referenceLists.flatMap(([name, client, plural, ha
   [`${name}.destroy`, () => client.destroy(9), "DELETE", `/${plural}/9`],
   ...(hasDefault
     ? ([
-        [`${name}.makeDefault`, () => (client as api.DefaultableListClient<string, unknown, unknown>).makeDefault(9),
+        [`${name}.makeDefault`, () => (client as DefaultableListClient<string, unknown, unknown>).makeDefault(9),
           "PATCH", `/${plural}/9/default`, NO_BODY],
-        [`${name}.clearDefault`, () => (client as api.DefaultableListClient<string, unknown, unknown>).clearDefault(9),
+        [`${name}.clearDefault`, () => (client as DefaultableListClient<string, unknown, unknown>).clearDefault(9),
           "DELETE", `/${plural}/9/default`],
       ] satisfies Case[])
     : []),
 ]);
 
 describe("resource clients", () => {
-  beforeEach(() => api.resetOriginStoreForTests());
+  beforeEach(() => resetOriginStoreForTests());
 
   it.each([...catalogue, ...referenceCases])("%s sends %s %s", async (_name, call, method, path, body) => {
     const { requests } = recordFetch();

@@ -5,11 +5,12 @@
 import { isValidElement } from "react";
 import { matchRoutes, type RouteObject } from "react-router";
 import type { QueryClient } from "@tanstack/react-query";
-import type { Database, User } from "@/api";
+import type { Database, User } from "@/api/records";
 import { dropEarlyResponses, earlyDashboard } from "@/api/early-requests";
-import { currentUserKey, fetchCurrentUser } from "@/auth/auth-provider";
+import { fetchCurrentUser } from "@/auth/auth-provider";
 import { prefetchDashboard } from "@/features/dashboard/queries";
-import { databaseKeys, databasesQuery } from "@/features/databases/queries";
+import { databasesQuery } from "@/features/databases/queries";
+import { currentUserKeys, databaseKeys } from "@/lib/query-keys";
 import { anyRememberedDatabase } from "@/lib/last-database";
 import { rootRedirectTarget } from "./root-redirect";
 
@@ -58,7 +59,7 @@ export function firstDashboard(pathname: string, user: User | null, databases: D
  */
 export function firstAddress(pathname: string, queryClient: QueryClient): string | null {
   if (pathname !== "/") return null;
-  const user = queryClient.getQueryData<User | null>(currentUserKey);
+  const user = queryClient.getQueryData<User | null>(currentUserKeys.all);
   const databases = queryClient.getQueryData<Database[]>(databaseKeys.all);
   return user && databases ? rootRedirectTarget(user.id, databases) : null;
 }
@@ -72,7 +73,7 @@ const settled = <T>(promise: Promise<T>): Promise<T | null> => promise.catch(() 
  */
 export function startFirstScreen(queryClient: QueryClient, routes: RouteObject[], pathname: string): Promise<void> {
   const remembered = anyRememberedDatabase();
-  const user = settled(queryClient.fetchQuery({ queryKey: currentUserKey, queryFn: fetchCurrentUser }));
+  const user = settled(queryClient.fetchQuery({ queryKey: currentUserKeys.all, queryFn: fetchCurrentUser }));
   // A remembered database marks a returning user: the list is asked for with the session check.
   // Elsewhere in a database's screens the list waits for a signed-in user.
   const databases =

@@ -1,6 +1,6 @@
 import { Navigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { useAuth } from "@/auth/auth-provider";
 import { PageLoader } from "@/components/ui/page-loader";
 import { databasesQuery } from "@/features/databases/queries";

@@ -2,6 +2,7 @@ import { useQueryClient } from "@tanstack/react-query";
 import { useLocation, useNavigate } from "react-router";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
+import { isNotCurrentUser } from "@/lib/query-keys";
 
 /**
  * What a database route shows when its screen fails to render (an answer it cannot read, a page module
@@ -13,7 +14,7 @@ export function RouteErrorState() {
   const navigate = useNavigate();
   const location = useLocation();
   const retry = () => {
-    void queryClient.resetQueries({ predicate: (query) => query.queryKey[0] !== "currentUser" });
+    void queryClient.resetQueries({ predicate: isNotCurrentUser });
     void navigate(location, { replace: true });
   };
   return (

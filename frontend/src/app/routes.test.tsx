@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { render, screen, waitFor } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { createMemoryRouter, RouterProvider } from "react-router";
-import { resetOriginStoreForTests } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
 import { AuthProvider } from "@/auth/auth-provider";
 import { FlashProvider } from "@/components/ui/flash";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";

@@ -1,5 +1,5 @@
 import { Navigate, Outlet } from "react-router";
-import { ApiError, ApiNetworkError } from "@/api";
+import { ApiError, ApiNetworkError } from "@/api/errors";
 import { Button } from "@/components/ui/button";
 import { Notice } from "@/components/ui/alert";
 import { BackendServerButton } from "@/desktop/backend-server-button";

@@ -1,8 +1,9 @@
 import { createContext, useCallback, useContext, useMemo, useRef, type ReactNode } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ApiError, authApi, type User } from "@/api";
-
-export const currentUserKey = ["currentUser"] as const;
+import { authApi } from "@/api/account";
+import { ApiError } from "@/api/errors";
+import type { User } from "@/api/records";
+import { currentUserKeys, isNotCurrentUser } from "@/lib/query-keys";
 
 /** The signed-in user; null when the service answers 401 or 403 (signed out). */
 export async function fetchCurrentUser(): Promise<User | null> {
@@ -27,7 +28,7 @@ const AuthContext = createContext<AuthValue | null>(null);
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const queryClient = useQueryClient();
-  const query = useQuery({ queryKey: currentUserKey, queryFn: fetchCurrentUser });
+  const query = useQuery({ queryKey: currentUserKeys.all, queryFn: fetchCurrentUser });
   const { refetch } = query;
 
   const retryAuth = useCallback(() => {
@@ -36,7 +37,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const signIn = useCallback(async () => {
     const user = await fetchCurrentUser();
-    queryClient.setQueryData(currentUserKey, user);
+    queryClient.setQueryData(currentUserKeys.all, user);
     return user;
   }, [queryClient]);
 
@@ -50,8 +51,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       } catch {
         // Signed out locally all the same.
       }
-      queryClient.setQueryData(currentUserKey, null);
-      queryClient.removeQueries({ predicate: (entry) => entry.queryKey[0] !== "currentUser" });
+      queryClient.setQueryData(currentUserKeys.all, null);
+      queryClient.removeQueries({ predicate: isNotCurrentUser });
     })().finally(() => {
       signingOut.current = null;
     });

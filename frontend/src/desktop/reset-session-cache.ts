@@ -1,6 +1,5 @@
 import type { QueryClient } from "@tanstack/react-query";
-
-const CURRENT_USER = ["currentUser"] as const;
+import { currentUserKeys, isNotCurrentUser } from "@/lib/query-keys";
 
 /**
  * After the backend server changed: forget the user and every cached answer of the old origin, and
@@ -8,7 +7,7 @@ const CURRENT_USER = ["currentUser"] as const;
  * sign-in page until the new origin accepts the host's token for it.
  */
 export function resetSessionCache(queryClient: QueryClient): void {
-  queryClient.setQueryData(CURRENT_USER, null);
-  queryClient.removeQueries({ predicate: (query) => query.queryKey[0] !== "currentUser" });
-  void queryClient.invalidateQueries({ queryKey: CURRENT_USER });
+  queryClient.setQueryData(currentUserKeys.all, null);
+  queryClient.removeQueries({ predicate: isNotCurrentUser });
+  void queryClient.invalidateQueries({ queryKey: currentUserKeys.all });
 }

@@ -53,6 +53,8 @@ describe("useOnOpening", () => {
     const { reset, run } = setup((open, action) =>
       useLayoutEffect(() => {
         if (open) action();
+        // The plain effect on the open flag that the hook replaces, as pages wrote it.
+        // eslint-disable-next-line react-hooks/exhaustive-deps
       }, [open]),
     );
     await run();

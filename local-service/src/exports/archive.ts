@@ -1,15 +1,17 @@
 // What an export holds, read in one short store transaction, and the zip built from it afterwards
-// with the store free: items.csv plus every attached image and document, named after the item's tag.
+// with the store free: items.csv (one row per item), the tables of the items' own records beside it
+// (record-tables.ts), and every attached image and document, named after the item's tag.
 import path from "node:path";
-import type { ItemRow, UploadRecord } from "../store/records.ts";
+import type { DocumentRecord, ImageRecord, ItemRow, UploadRecord } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { readBytes } from "../store/uploads.ts";
 import { csvRow } from "./items-csv.ts";
+import { recordTables, type AttachedFile, type RecordTables } from "./record-tables.ts";
 
 const HEADER = [
   "item_tag", "name", "sub_text", "category", "status", "condition", "location", "owner", "assignee",
   "tags", "notes", "properties", "acquisition_type", "source", "acquired_on", "cost", "images", "documents",
-  "created_at", "updated_at",
+  "created_at", "updated_at", "acquisition_reference", "acquisition_notes",
 ];
 
 export interface ArchiveFile {
@@ -19,7 +21,8 @@ export interface ArchiveFile {
 }
 
 export interface ExportContents {
-  csv: string;
+  /** items.csv and the record tables, by their name in the archive. */
+  tables: { "items.csv": string } & RecordTables;
   files: ArchiveFile[];
 }
 
@@ -63,18 +66,29 @@ export function readExportContents(store: Store, databaseId: number): ExportCont
 
   const taken = new Set<string>();
   const files: ArchiveFile[] = [];
-  const attach = (folder: string, item: ItemRow, uploadId: number | undefined, filename: string): string | null => {
-    const upload = uploadId === undefined ? undefined : store.uploads.get(uploadId);
-    if (!upload) return null;
-    const archiveName = freeName(taken, folder, item.item_tag, extensionOf(upload.filename || filename));
-    files.push({ name: archiveName, upload });
+  const attached: AttachedFile[] = [];
+  /** Puts the item's image or document in the archive (when its file is stored) and in files.csv. */
+  const attach = (item: ItemRow, kind: AttachedFile["kind"], record: ImageRecord | DocumentRecord): string | null => {
+    const upload = record.upload_id === undefined ? undefined : store.uploads.get(record.upload_id);
+    const archiveName = upload ? freeName(taken, `${kind}s`, item.item_tag, extensionOf(upload.filename || record.filename)) : null;
+    if (upload && archiveName) files.push({ name: archiveName, upload });
+    attached.push({
+      item,
+      kind,
+      path: archiveName,
+      filename: record.filename,
+      content_type: upload?.content_type ?? ("content_type" in record ? record.content_type : null),
+      byte_size: upload?.byte_size ?? ("byte_size" in record ? record.byte_size : null),
+      primary: "primary" in record ? record.primary : null,
+    });
     return archiveName;
   };
 
+  const items = store.items.all({ database_id: databaseId }, "item_number, id");
   let csv = csvRow(HEADER);
-  for (const item of store.items.all({ database_id: databaseId }, "item_number, id")) {
-    const images = item.images.flatMap((image) => attach("images", item, image.upload_id, image.filename) ?? []);
-    const documents = item.documents.flatMap((document) => attach("documents", item, document.upload_id, document.filename) ?? []);
+  for (const item of items) {
+    const images = item.images.flatMap((image) => attach(item, "image", image) ?? []);
+    const documents = item.documents.flatMap((document) => attach(item, "document", document) ?? []);
     const acquisition = acquisitions.get(item.id);
     const properties = item.properties.filter((p) => p.value !== null && p.value !== "").map((p) => `${p.key}: ${p.value}`);
     csv += csvRow([
@@ -98,9 +112,11 @@ export function readExportContents(store: Store, databaseId: number): ExportCont
       documents.join("; "),
       iso(item.created_at),
       iso(item.updated_at),
+      acquisition?.reference,
+      acquisition?.notes,
     ]);
   }
-  return { csv, files };
+  return { tables: { "items.csv": csv, ...recordTables(store, databaseId, items, attached, name) }, files };
 }
 
 /** The zip of the contents, built without the store's database (only the stored files are read). */
@@ -112,7 +128,7 @@ export async function buildZip(store: Store, contents: ExportContents, mtime: Da
     zip.outputStream.on("data", (chunk: Buffer) => chunks.push(chunk));
     zip.outputStream.on("error", reject);
     zip.outputStream.on("end", () => resolve(Buffer.concat(chunks)));
-    zip.addBuffer(Buffer.from(contents.csv, "utf8"), "items.csv", { mtime });
+    for (const [name, csv] of Object.entries(contents.tables)) zip.addBuffer(Buffer.from(csv, "utf8"), name, { mtime });
     // Images and documents are compressed already, or nearly so.
     for (const file of contents.files) {
       const bytes = readBytes(store, file.upload);

@@ -1,12 +1,14 @@
 // The export worker: takes pending exports one at a time, outside any request. Each step that
 // touches the store is one short transaction of its own (queued with the requests); reading the
 // files and zipping them runs with the store free, so requests go on being answered meanwhile.
+// Whatever fails on the way, the store included, ends that export as failed, never the process; a
+// stop lets the export being built finish first.
 import { randomBytes } from "node:crypto";
 import { removeArchive, writeArchive } from "../store/export-files.ts";
 import type { ExportRecord } from "../store/records.ts";
 import type { Outbox } from "../outbox.ts";
 import type { Store } from "../store/store.ts";
-import { buildZip, readExportContents } from "./archive.ts";
+import { buildZip, readExportContents, type ExportContents } from "./archive.ts";
 
 export const RETENTION_SECONDS = 7 * 24 * 60 * 60;
 
@@ -23,14 +25,29 @@ export interface ExportHost {
   nowSeconds(): number;
 }
 
+type Outcome = { bytes: Buffer } | { error: string };
+
+interface Job {
+  record: ExportRecord;
+  databaseName: string;
+  contents: ExportContents;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
 export class ExportWorker {
   /** Test control: the next export created stays pending while held. */
   private holdNext = false;
   private readonly held = new Set<number>();
+  /** Test control: the next export taken stays generating until released. */
+  private holdNextBuild = false;
+  private releaseHeldBuild: (() => void) | null = null;
   /** Test control: the next export built fails with this message. */
   private failNext: string | null = null;
-  private running = false;
+  /** The queue's run while one goes on. */
+  private running: Promise<void> | null = null;
   private again = false;
+  private stopping = false;
 
   constructor(private readonly service: ExportHost) {}
 
@@ -57,6 +74,10 @@ export class ExportWorker {
     this.holdNext = true;
   }
 
+  holdBuild(): void {
+    this.holdNextBuild = true;
+  }
+
   fail(message: string): void {
     this.failNext = message;
   }
@@ -64,62 +85,105 @@ export class ExportWorker {
   release(): void {
     this.holdNext = false;
     this.held.clear();
+    this.releaseBuild();
     this.kick();
   }
 
   clear(): void {
     this.holdNext = false;
     this.held.clear();
+    this.releaseBuild();
     this.failNext = null;
   }
 
   /** Runs the queue soon; a run already going picks up what was added. */
   kick(): void {
+    if (this.stopping) return;
     if (this.running) {
       this.again = true;
       return;
     }
-    this.running = true;
-    setImmediate(() => {
-      void this.drain().finally(() => {
-        this.running = false;
+    this.running = new Promise<void>((resolve) => setImmediate(resolve))
+      .then(() => this.drain())
+      // drain answers every failure of an export on the export; what is left is the store refusing
+      // even that, and the service goes on without the worker's run.
+      .catch((error: unknown) => console.error("local-service: the export worker stopped:", error))
+      .finally(() => {
+        this.running = null;
         if (this.again) {
           this.again = false;
           this.kick();
         }
       });
-    });
   }
 
   /** Resolves once nothing is waiting to be built (benchmarks and tests). */
   async idle(): Promise<void> {
-    while (this.running) await new Promise((resolve) => setTimeout(resolve, 5));
+    while (this.running) await this.running;
+  }
+
+  /**
+   * Takes no more exports and resolves once the one being built is finished and recorded, so the
+   * store can be closed. Exports still pending are built at the next start.
+   */
+  async stop(): Promise<void> {
+    this.stopping = true;
+    this.releaseBuild();
+    await this.idle();
+  }
+
+  private releaseBuild(): void {
+    this.holdNextBuild = false;
+    this.releaseHeldBuild?.();
+    this.releaseHeldBuild = null;
   }
 
   private async drain(): Promise<void> {
-    for (;;) {
+    while (!this.stopping) {
       const job = await this.take();
       if (!job) return;
+      if (job === "failed") continue;
       await this.build(job);
     }
   }
 
-  private take() {
+  /** The next pending export, now generating, with what its archive holds; "failed" when taking it failed. */
+  private async take(): Promise<Job | "failed" | null> {
     const store = this.service.store;
-    return store.request(() => {
-      const pending = store.exports.all({ status: "pending" }, "created_at, id").find((record) => !this.held.has(record.id));
-      if (!pending) return null;
-      const database = store.databases.get(pending.database_id);
-      if (!database) return null;
-      store.exports.update(pending.id, { status: "generating" });
-      return { record: pending, databaseName: database.name, contents: readExportContents(store, database.id) };
+    const taken: { id?: number } = {};
+    try {
+      return await store.request(() => {
+        const pending = store.exports.all({ status: "pending" }, "created_at, id").find((record) => !this.held.has(record.id));
+        if (!pending) return null;
+        taken.id = pending.id;
+        const database = store.databases.get(pending.database_id);
+        if (!database) return null;
+        store.exports.update(pending.id, { status: "generating" });
+        return { record: pending, databaseName: database.name, contents: readExportContents(store, database.id) };
+      });
+    } catch (error) {
+      // Rolled back: still pending. Failed instead, so the next run does not take it again.
+      if (taken.id === undefined) throw error;
+      await this.markFailed(taken.id, `The export could not be started: ${messageOf(error)}`);
+      return "failed";
+    }
+  }
+
+  private async markFailed(id: number, message: string): Promise<void> {
+    const store = this.service.store;
+    await store.request(() => {
+      if (store.exports.get(id)) store.exports.update(id, { status: "failed", failure_message: message, finished_at: this.service.nowSeconds() });
     });
   }
 
-  private async build(job: NonNullable<Awaited<ReturnType<ExportWorker["take"]>>>): Promise<void> {
+  private async build(job: Job): Promise<void> {
     const store = this.service.store;
     const { record } = job;
-    let outcome: { bytes: Buffer } | { error: string };
+    if (this.holdNextBuild) {
+      this.holdNextBuild = false;
+      await new Promise<void>((resolve) => (this.releaseHeldBuild = resolve));
+    }
+    let outcome: Outcome;
     try {
       if (this.failNext !== null) {
         const message = this.failNext;
@@ -134,9 +198,20 @@ export class ExportWorker {
     try {
       if ("bytes" in outcome && storedName) writeArchive(store, storedName, outcome.bytes);
     } catch (error) {
-      outcome = { error: `The archive could not be stored: ${(error as Error).message}` };
+      outcome = { error: `The archive could not be stored: ${messageOf(error)}` };
     }
-    await store.request(() => {
+    try {
+      await this.record(job, outcome, storedName);
+    } catch (error) {
+      if (storedName) removeArchive(store, storedName);
+      await this.markFailed(record.id, `The export could not be recorded: ${messageOf(error)}`);
+    }
+  }
+
+  private record(job: Job, outcome: Outcome, storedName: string | null): Promise<void> {
+    const store = this.service.store;
+    const { record } = job;
+    return store.request(() => {
       const now = this.service.nowSeconds();
       const current = store.exports.get(record.id);
       // Deleted with its database meanwhile: nothing to record (the archive goes with the leftovers).

@@ -36,14 +36,15 @@ function addOwner(ctx: Context) {
   return json({ database_id: database.id, user_id: user.id, role: "owner" });
 }
 
-// `hold: true` keeps the next export pending until `release: true`; `fail: "message"` makes the next
-// export built fail with it.
+// `hold: true` keeps the next export pending until `release: true`, `hold_build: true` keeps the
+// next one taken generating until then; `fail: "message"` makes the next export built fail with it.
 function exportsControl(ctx: Context) {
   const f = fields(ctx);
   const fail = f.string("fail", "Fail");
   f.check();
   const worker = ctx.service.exportWorker;
   if (f.source.hold === true) worker.hold();
+  if (f.source.hold_build === true) worker.holdBuild();
   if (fail) worker.fail(fail);
   if (f.source.release === true) worker.release();
   return json({ ok: true });

@@ -7,7 +7,7 @@ import { created, noContent } from "../http/reply.ts";
 import { api } from "../http/router.ts";
 import { Fields, isObject, unwrap, type EntityRef } from "../http/validate.ts";
 import { takeItemNumber } from "../store/databases.ts";
-import { addItem, itemById, setItemTags } from "../store/items.ts";
+import { addItem, setItemTags } from "../store/items.ts";
 import type { DocumentRecord, ImageRecord, ItemRecord, ItemRow, ReferenceKind } from "../store/records.ts";
 import type { Store } from "../store/store.ts";
 import { attachUpload } from "../store/uploads.ts";
@@ -171,12 +171,6 @@ function destroy(ctx: Context) {
 /** Marks the item changed now (after a write to one of its records). */
 export function touchItem(store: Store, itemId: number, now: number): void {
   store.items.update(itemId, { updated_at: now });
-}
-
-export function currentItem(store: Store, id: number): ItemRecord {
-  const item = itemById(store, id);
-  if (!item) throw validationFailed(["Item not found."]);
-  return item;
 }
 
 export default [

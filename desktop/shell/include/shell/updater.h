@@ -44,6 +44,10 @@ inline constexpr std::string_view SIGNED_VERSION_FIELD = "version:";
 inline constexpr std::string_view PACKAGE_MANAGER_REFUSAL =
     "installed by the system's package manager: update it there";
 
+// The refusal of a download while another one runs, after "the update to version <version> ".
+inline constexpr std::string_view DOWNLOAD_RUNNING_REFUSAL =
+    "is already being downloaded and installed: try again when it has finished";
+
 struct Settings {
   std::vector<std::string> endpoints{};  // release feed URLs, asked in this order until one answers
   std::string pubkey{};                  // base64 of the minisign public-key file, or its key line alone
@@ -96,7 +100,8 @@ struct DownloadProgress {
 
 // Downloads the update's package into a temporary file beside `updater.install_path`, verifies it
 // (signature, and the version it is signed for) and renames it over the executable. Any failure
-// removes the temporary file.
+// removes the temporary file. One download runs at a time in the process: while one runs, another
+// is refused with DOWNLOAD_RUNNING_REFUSAL.
 asio::awaitable<std::expected<void, std::string>> download_and_install(Updater updater, Update update,
                                                                        DownloadProgress progress);
 
@@ -125,13 +130,9 @@ bool in_package_manager_prefix(const std::filesystem::path& executable);
 // Nothing when the user can replace `executable`; else why not, with PACKAGE_MANAGER_REFUSAL.
 std::expected<void, std::string> check_replaceable(const std::filesystem::path& executable);
 
-// Replaces the file at `target` (symbolic links followed) with `package`, keeping its mode bits: the
-// bytes go to a temporary file beside it, are flushed to disk, and the file is renamed over the target.
-std::expected<void, std::string> install_executable(const std::filesystem::path& target,
-                                                    std::span<const std::uint8_t> package);
-
-// A package on its way in: a temporary file beside the executable it is to replace, removed unless
-// committed.
+// A package on its way in: a temporary file beside the executable it is to replace, named
+// ".<executable>.update-XXXXXX", removed unless committed. The file is locked (flock) while its
+// process holds it, so that one left by a process that ended mid-download can be told apart.
 class StagedPackage {
  public:
   // Makes the file beside `target` (symbolic links followed), which must exist as a regular file.
@@ -155,5 +156,10 @@ class StagedPackage {
   mode_t mode_ = 0;
   int fd_ = -1;
 };
+
+// Removes the staged packages beside `executable` (symbolic links followed) that no running process
+// holds: those of a download that was cut short by the end of its process. Files of other names, of
+// other owners, and of downloads still running are left alone; failures change nothing.
+void remove_stale_packages(const std::filesystem::path& executable);
 
 }  // namespace shell::updater

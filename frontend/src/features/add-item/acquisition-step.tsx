@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import type { Category } from "@/api";
+import type { Category } from "@/api/records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Notice } from "@/components/ui/alert";

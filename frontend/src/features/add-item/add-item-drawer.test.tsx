@@ -1,7 +1,7 @@
 import { screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { bookCategory, testDatabase } from "@/features/item-details/test-fixtures";
+import { bookCategory, testDatabase } from "@/test/item-fixtures";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderAt } from "@/test/render-app";
 import { AddItemDrawer } from "./add-item-drawer";

@@ -2,7 +2,8 @@ import { useCallback, useRef, useState, type KeyboardEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft } from "lucide-react";
 import { useNavigate } from "react-router";
-import { lookupsApi, type Category, type Database } from "@/api";
+import { lookupsApi } from "@/api/catalogue";
+import type { Category, Database } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog, Drawer } from "@/components/ui/drawer";
@@ -20,6 +21,7 @@ import { IdentityStep } from "./identity-step";
 import { mergeMatch, mergeMiss, type LookupResult } from "./lookup-merge";
 import { WizardStepper } from "./wizard-stepper";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { itemKeys, statsKeys, tagKeys } from "@/lib/query-keys";
 
 export interface AddItemDrawerProps {
   database: Database;
@@ -28,7 +30,7 @@ export interface AddItemDrawerProps {
 }
 
 /** What a create success makes stale: every item list and the database's figures and tags. */
-export const createInvalidations = (db: number) => [["items"], ["tags", db], ["stats", db]] as const;
+export const createInvalidations = (db: number) => [itemKeys.all, tagKeys.list(db), statsKeys.show(db)] as const;
 
 export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerProps) {
   const db = database.id;

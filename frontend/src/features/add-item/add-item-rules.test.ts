@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Category, LookupMatch } from "@/api";
+import type { Category, LookupMatch } from "@/api/records";
 import { detectBarcode } from "./barcode";
 import { acquisitionBody, createProblem, identifierBodies, initialForm, itemBody, type AddItemForm } from "./form";
 import { lookupResultText, mergeMatch, mergeMiss } from "./lookup-merge";

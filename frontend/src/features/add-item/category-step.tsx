@@ -1,6 +1,6 @@
 import { useRef, useState, type KeyboardEvent } from "react";
 import { Check, ScanBarcode, Search } from "lucide-react";
-import type { Category } from "@/api";
+import type { Category } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
 import { useScannerEnterGuard } from "@/components/inputs/scanner-enter-guard";
 import { Input } from "@/components/ui/input";

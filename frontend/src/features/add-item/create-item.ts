@@ -1,7 +1,9 @@
 // Creating the item and then, together, its acquisition and identifiers. What succeeded is kept in
 // `progress`, so that a retry after a failed follow-up request sends only what failed and never
 // creates a second item.
-import { acquisitionApi, identifiersApi, itemsApi, type Item } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import { acquisitionApi, identifiersApi } from "@/api/item-records";
+import type { Item } from "@/api/records";
 import type { ImageCreateEntry } from "@/features/uploads";
 import { acquisitionBody, identifierBodies, itemBody, type AddItemForm } from "./form";
 

@@ -1,12 +1,13 @@
 import { useEffect, useRef, type KeyboardEvent } from "react";
 import { useQuery } from "@tanstack/react-query";
-import type { Category } from "@/api";
+import type { Category } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
 import { CategoryFieldInput } from "@/components/inputs/category-field-input";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { categoryFieldValuesQuery, referenceListQuery } from "@/features/item-details/editors/reference-queries";
+import { categoryFieldValuesQuery } from "@/features/item-details/editors/reference-queries";
+import { tagsQuery } from "@/features/tags/queries";
 import { Textarea } from "@/features/item-details/editors/textarea";
 import { cn } from "@/lib/utils";
 import { detectBarcode, isLookupCategory } from "./barcode";
@@ -71,7 +72,7 @@ export function DetailsStep(props: DetailsStepProps) {
   const { databaseId, category, form, update, lookupTerm, lookupResult, lookup, initialTerm, consumeInitialTerm } = props;
   const nameRef = useRef<HTMLInputElement>(null);
   const lookupApplies = isLookupCategory(category.id);
-  const tags = useQuery(referenceListQuery("tags", databaseId, true));
+  const tags = useQuery(tagsQuery(databaseId));
   const hasSuggestions = category.fields.some((f) => f.selectable && f.type === "string");
   const values = useQuery(categoryFieldValuesQuery(databaseId, category.id, hasSuggestions));
   const stopAutomaticName = useAutomaticName(category, form, update);

@@ -1,5 +1,6 @@
 // The wizard's form, its checks and the request bodies built from it.
-import type { AcquisitionProps, Category, EntityRef } from "@/api";
+import type { AcquisitionProps } from "@/api/item-records";
+import type { Category, EntityRef } from "@/api/records";
 
 export interface IdentifierRow {
   id: number;

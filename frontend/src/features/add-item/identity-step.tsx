@@ -1,14 +1,15 @@
 import { useEffect } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, X } from "lucide-react";
-import type { EntityRef } from "@/api";
+import type { EntityRef } from "@/api/records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { useScannerEnterGuard } from "@/components/inputs/scanner-enter-guard";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { PageLoader } from "@/components/ui/page-loader";
-import { referenceListQuery, type ReferenceListName } from "@/features/item-details/editors/reference-queries";
+import { referenceListQuery } from "@/features/item-details/editors/reference-queries";
+import type { ReferenceListName } from "@/lib/query-keys";
 import type { ImageUploadsApi } from "@/features/uploads";
 import { emptyIdentifierRow, type AddItemForm, type IdentifierRow } from "./form";
 import { ImagePickerField } from "./image-picker-field";

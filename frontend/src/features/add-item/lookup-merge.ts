@@ -1,5 +1,5 @@
 // What a lookup's answer does to the form.
-import type { Category, LookupMatch } from "@/api";
+import type { Category, LookupMatch } from "@/api/records";
 import { detectBarcode } from "./barcode";
 import type { AddItemForm, IdentifierRow } from "./form";
 

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import type { DatabaseStats, StatsBucket } from "@/api";
+import type { DatabaseStats, StatsBucket } from "@/api/records";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";

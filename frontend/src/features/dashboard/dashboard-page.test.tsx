@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { Outlet } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DatabaseOutletContext } from "@/features/database-shell/database-context";
-import { testDatabase } from "@/features/item-details/test-fixtures";
+import { testDatabase } from "@/test/item-fixtures";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { DatabaseDashboardPage } from "./dashboard-page";

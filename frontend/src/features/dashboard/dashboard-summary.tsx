@@ -1,5 +1,5 @@
 import { Plus } from "lucide-react";
-import type { DatabaseStats, StatsBucket } from "@/api";
+import type { DatabaseStats, StatsBucket } from "@/api/records";
 import { Button } from "@/components/ui/button";
 import { plural } from "./format";
 

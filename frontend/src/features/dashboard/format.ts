@@ -1,6 +1,6 @@
 // The dashboard's texts that depend on the clock and the user's locale. Each takes `now` so that
 // tests pin the clock.
-import type { StatsBucket, Tag } from "@/api";
+import type { StatsBucket, Tag } from "@/api/records";
 
 const DAY_S = 86_400;
 const DAY_MS = DAY_S * 1000;

@@ -1,6 +1,6 @@
 import { HandHeart } from "lucide-react";
 import { Link } from "react-router";
-import type { ActiveLoan } from "@/api";
+import type { ActiveLoan } from "@/api/records";
 import { DashboardListCard } from "./dashboard-list-card";
 import { loanAgeText } from "./format";
 

@@ -1,15 +1,16 @@
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { itemsApi, loansApi, statsApi, tagsApi, type ItemSearchQuery } from "@/api";
+import { itemsApi, statsApi } from "@/api/catalogue";
+import { loansApi } from "@/api/item-records";
+import type { ItemSearchQuery } from "@/api/records";
 import { recentSearch, warrantySearch, type WarrantyCardStatus } from "./dashboard-requests";
+import { tagsQuery } from "@/features/tags/queries";
+import { itemKeys, loanKeys, statsKeys } from "@/lib/query-keys";
 
 export { RECENT_COUNT, WARRANTY_COUNT, type WarrantyCardStatus } from "./dashboard-requests";
 
-export const statsKeys = { show: (db: number) => ["stats", db] as const };
-export const loanKeys = { active: (db: number) => ["loans", "active", db] as const };
-
 export function recentItemsQuery(db: number) {
   const query: Partial<ItemSearchQuery> = recentSearch;
-  return queryOptions({ queryKey: ["items", "search", db, "dashboard-recent"] as const, queryFn: () => itemsApi.search(db, query) });
+  return queryOptions({ queryKey: itemKeys.dashboardRecent(db), queryFn: () => itemsApi.search(db, query) });
 }
 
 export function statsQuery(db: number) {
@@ -22,11 +23,7 @@ export function activeLoansQuery(db: number) {
 
 export function warrantyQuery(db: number, status: WarrantyCardStatus) {
   const query: Partial<ItemSearchQuery> = warrantySearch(status);
-  return queryOptions({ queryKey: ["items", "search", db, "warranty", status] as const, queryFn: () => itemsApi.search(db, query) });
-}
-
-export function tagsQuery(db: number) {
-  return queryOptions({ queryKey: ["tags", db] as const, queryFn: async () => (await tagsApi.list(db)).tags });
+  return queryOptions({ queryKey: itemKeys.warranty(db, status), queryFn: () => itemsApi.search(db, query) });
 }
 
 /** The six requests of the dashboard, in the order its page asks for them. */

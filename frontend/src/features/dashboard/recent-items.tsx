@@ -1,6 +1,6 @@
 import { ArrowRight, ChevronRight, ImageOff, Package, Plus, Tag as TagIcon } from "lucide-react";
 import { Link } from "react-router";
-import type { ItemSummary } from "@/api";
+import type { ItemSummary } from "@/api/records";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";

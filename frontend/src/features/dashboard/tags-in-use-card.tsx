@@ -1,6 +1,6 @@
 import { Tag as TagIcon } from "lucide-react";
 import { Link } from "react-router";
-import type { Tag } from "@/api";
+import type { Tag } from "@/api/records";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";

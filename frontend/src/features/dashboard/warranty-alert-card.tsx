@@ -1,6 +1,6 @@
 import { Shield } from "lucide-react";
 import { Link } from "react-router";
-import type { ItemSearchResult } from "@/api";
+import type { ItemSearchResult } from "@/api/records";
 import { DashboardListCard } from "./dashboard-list-card";
 import { warrantyExpiryText } from "./format";
 import type { WarrantyCardStatus } from "./queries";

@@ -2,7 +2,7 @@ import type { ReactElement } from "react";
 import { useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Check, Info, LogOut, Monitor, Moon, Plus, Printer, Repeat, Sun, UserCog } from "lucide-react";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { isDesktopRuntime } from "@/api/shell";
 import { useAuth } from "@/auth/auth-provider";
 import {

@@ -1,7 +1,7 @@
 import { forwardRef, useEffect, useLayoutEffect, useRef, useState, type ComponentProps } from "react";
 import { ChevronDown } from "lucide-react";
 import { useQueryClient } from "@tanstack/react-query";
-import type { Database, User } from "@/api";
+import type { Database, User } from "@/api/records";
 import { useAuth } from "@/auth/auth-provider";
 import { afterFirstScreen } from "./after-first-screen";
 

@@ -3,6 +3,7 @@ import { Link, useLocation } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { ChevronRight } from "lucide-react";
 import { SEGMENT_LABELS } from "./navigation";
+import { itemKeys } from "@/lib/query-keys";
 
 export interface Crumb {
   label: string;
@@ -49,7 +50,7 @@ function useCachedItemTag(itemId: number | null): string | null {
   const subscribe = useCallback((onChange: () => void) => queryClient.getQueryCache().subscribe(onChange), [queryClient]);
   const read = () => {
     if (itemId === null) return null;
-    const item = queryClient.getQueryData<{ item_tag?: unknown }>(["items", "detail", itemId]);
+    const item = queryClient.getQueryData<{ item_tag?: unknown }>(itemKeys.detail(itemId));
     return typeof item?.item_tag === "string" && item.item_tag !== "" ? item.item_tag : null;
   };
   return useSyncExternalStore(subscribe, read, read);

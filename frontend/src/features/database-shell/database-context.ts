@@ -1,6 +1,6 @@
 // What the database shell hands to every page inside it, through the router's outlet context.
 import { useOutletContext } from "react-router";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 
 export interface DatabaseOutletContext {
   /** The open database, from the user's database list. */

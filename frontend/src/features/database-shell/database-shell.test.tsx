@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
-import { resetOriginStoreForTests } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
 import { PUBLIC_SITE_ORIGIN } from "@/api/settings";
 import { createQueryClient } from "@/app/query-client";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";

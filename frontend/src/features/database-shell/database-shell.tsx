@@ -1,7 +1,7 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Navigate, Outlet, useLocation, useParams } from "react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
 import { anyDialogOrMenuShown } from "@/components/ui/open-popups";

@@ -1,4 +1,4 @@
-import { itemsApi } from "@/api";
+import { itemsApi } from "@/api/catalogue";
 
 /**
  * Where a search from the top bar leads: an empty text to the unfiltered items page, a text that

@@ -1,7 +1,7 @@
 import { forwardRef, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import { Plus, Search } from "lucide-react";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { Button } from "@/components/ui/button";
 import { NativeInput } from "@/components/ui/native-input";
 import { AccountMenu } from "./account-menu";

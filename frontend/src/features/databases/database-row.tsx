@@ -1,6 +1,6 @@
 import { Link } from "react-router";
 import { ChevronRight } from "lucide-react";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { Badge } from "@/components/ui/badge";
 
 export function DatabaseRow({ database }: { database: Database }) {

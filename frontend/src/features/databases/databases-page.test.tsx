@@ -3,7 +3,7 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useParams } from "react-router";
 import { useQuery } from "@tanstack/react-query";
-import { resetOriginStoreForTests } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { DatabasesPage } from "./databases-page";

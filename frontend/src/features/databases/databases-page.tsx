@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { BrandLockup } from "@/components/ui/lockup";
 import { usePageTitle } from "@/lib/page-title";

@@ -1,9 +1,6 @@
 import { queryOptions } from "@tanstack/react-query";
-import { databasesApi } from "@/api";
-
-export const databaseKeys = {
-  all: ["databases"] as const,
-};
+import { databasesApi } from "@/api/databases";
+import { databaseKeys } from "@/lib/query-keys";
 
 /** The user's database list (the `databases` member of the answer). */
 export function databasesQuery() {

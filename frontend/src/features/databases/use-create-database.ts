@@ -1,7 +1,9 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { databasesApi, serviceErrorText, type Database } from "@/api";
+import { databasesApi } from "@/api/databases";
+import { serviceErrorText } from "@/api/errors";
+import type { Database } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
-import { databaseKeys } from "./queries";
+import { databaseKeys } from "@/lib/query-keys";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 export const DATABASE_NAME_MAX = 100;

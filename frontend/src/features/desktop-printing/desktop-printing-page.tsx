@@ -13,12 +13,12 @@ import { PrinterSettingsCard } from "./printer-settings-card";
 import { hasUnsavedChanges } from "./printing-draft";
 import {
   desktopPrintingConfigQuery,
-  desktopPrintingKeys,
   labelProfilesQuery,
   printingErrorText,
   systemPrintersQuery,
 } from "./queries";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { desktopPrintingKeys } from "@/lib/query-keys";
 
 /** `/desktop/printing`: the label printers of this machine; on the website it does not exist. */
 export function DesktopPrintingPage() {

@@ -1,12 +1,7 @@
 import { queryOptions } from "@tanstack/react-query";
 import { labelProfilesApi } from "@/api/catalogue";
 import { getDesktopPrintingConfig, listSystemPrinters } from "./desktop-printing";
-
-export const desktopPrintingKeys = {
-  config: ["desktop-printing-config"] as const,
-  systemPrinters: ["desktop-system-printers"] as const,
-  labelProfiles: ["label_profiles"] as const,
-};
+import { desktopPrintingKeys, labelProfileKeys } from "@/lib/query-keys";
 
 export function desktopPrintingConfigQuery(enabled: boolean) {
   return queryOptions({ queryKey: desktopPrintingKeys.config, queryFn: getDesktopPrintingConfig, enabled });
@@ -18,7 +13,7 @@ export function systemPrintersQuery(enabled: boolean) {
 
 export function labelProfilesQuery(enabled: boolean) {
   return queryOptions({
-    queryKey: desktopPrintingKeys.labelProfiles,
+    queryKey: labelProfileKeys.all,
     queryFn: async () => (await labelProfilesApi.listAll()).label_profiles,
     enabled,
   });

@@ -1,4 +1,4 @@
-import type { WarrantyStatus } from "@/api";
+import type { WarrantyStatus } from "@/api/records";
 
 const dateFormat = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric" });
 

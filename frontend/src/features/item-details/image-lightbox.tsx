@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 import { X } from "lucide-react";
-import type { ItemImage } from "@/api";
+import type { ItemImage } from "@/api/records";
 import { useEscapeStack, useScrollLock } from "@/components/ui/drawer";
 
 export interface ImageLightboxProps {

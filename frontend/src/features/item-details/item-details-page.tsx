@@ -1,7 +1,8 @@
 import { Suspense, useCallback, useState } from "react";
 import { Navigate, useNavigate, useParams } from "react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ApiError, type Loan } from "@/api";
+import { ApiError } from "@/api/errors";
+import type { Loan } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { ConfirmDialog } from "@/components/ui/drawer";
 import { PageLoader } from "@/components/ui/page-loader";

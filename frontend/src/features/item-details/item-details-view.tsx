@@ -1,5 +1,5 @@
 import { useLayoutEffect, useState } from "react";
-import type { Item, Loan } from "@/api";
+import type { Item, Loan } from "@/api/records";
 import { ImageLightbox } from "./image-lightbox";
 import { ItemHeader } from "./item-header";
 import type { ItemEditorKey } from "./item-editor-key";

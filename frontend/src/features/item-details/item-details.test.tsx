@@ -1,14 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { resetOriginStoreForTests, type Item } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
+import type { Item } from "@/api/records";
 import { recordFetch } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { formatCalendarDate, formatFileSize, humanizeKey, todayIsoDate, warrantyBadge } from "./format";
 import { ItemDetailsPage, parseItemId } from "./item-details-page";
 import { propertyRows } from "./main-sections";
 import { heroImages } from "./primary-image";
-import { bookCategory, image, shellRoutes, testItem } from "./test-fixtures";
+import { bookCategory, image, shellRoutes, testItem } from "@/test/item-fixtures";
 
 const API = `${__DEFAULT_BACKEND_ORIGIN__}/api/v1`;
 

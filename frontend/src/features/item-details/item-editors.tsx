@@ -1,5 +1,5 @@
 import { Suspense, useState } from "react";
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 import { itemEditors } from "./editors/registry";
 import type { ItemEditorKey } from "./item-editor-key";
 

@@ -1,4 +1,4 @@
-import type { Item, ItemImage } from "@/api";
+import type { Item, ItemImage } from "@/api/records";
 import { AmbientPhoto } from "@/components/ui/ambient-photo";
 import { Badge } from "@/components/ui/badge";
 import { Card } from "@/components/ui/card";

@@ -1,5 +1,5 @@
 import { FileText } from "lucide-react";
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 import { DetailList, DetailSection, type DetailRow } from "./detail-section";
 import { dateText, formatFileSize, humanizeKey } from "./format";
 import type { ItemEditorKey } from "./item-editor-key";

@@ -1,5 +1,5 @@
 import { ChevronDown } from "lucide-react";
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 import { Button } from "@/components/ui/button";
 import { PopoverMenu, PopoverMenuItem, PopoverMenuSeparator } from "@/components/ui/popover-menu";
 import type { ItemEditorKey } from "./item-editor-key";

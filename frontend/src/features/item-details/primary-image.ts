@@ -1,4 +1,4 @@
-import type { Item, ItemImage } from "@/api";
+import type { Item, ItemImage } from "@/api/records";
 
 export interface HeroImages {
   primary: ItemImage | null;

@@ -1,4 +1,4 @@
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 import { lazyPart, type LazyPart } from "@/lib/lazy-part";
 
 export interface ItemLabelPrintProps {

@@ -1,10 +1,7 @@
 import { queryOptions, type QueryClient } from "@tanstack/react-query";
-import { itemsApi, type Item } from "@/api";
-
-export const itemKeys = {
-  all: ["items"] as const,
-  detail: (itemId: number) => ["items", "detail", itemId] as const,
-};
+import { itemsApi } from "@/api/catalogue";
+import type { Item } from "@/api/records";
+import { itemKeys, loanKeys, statsKeys, tagKeys } from "@/lib/query-keys";
 
 /** One item; the cache holds the `Item` itself, which the breadcrumb reads. */
 export function itemDetailQuery(itemId: number) {
@@ -19,7 +16,7 @@ export function itemDetailQuery(itemId: number) {
  * tags; loans as well when the write changes who has the item.
  */
 export function invalidateAfterItemWrite(queryClient: QueryClient, databaseId: number, { loans = false } = {}) {
-  const keys: (readonly unknown[])[] = [itemKeys.all, ["stats", databaseId], ["tags", databaseId]];
-  if (loans) keys.push(["loans", "active", databaseId]);
+  const keys: (readonly unknown[])[] = [itemKeys.all, statsKeys.show(databaseId), tagKeys.list(databaseId)];
+  if (loans) keys.push(loanKeys.active(databaseId));
   return Promise.all(keys.map((queryKey) => queryClient.invalidateQueries({ queryKey })));
 }

@@ -1,5 +1,5 @@
 import { Receipt, ShieldAlert, ShieldCheck } from "lucide-react";
-import type { Item, Loan } from "@/api";
+import type { Item, Loan } from "@/api/records";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { DetailList, DetailSection, type DetailRow } from "./detail-section";

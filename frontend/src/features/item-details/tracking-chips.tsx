@@ -1,4 +1,4 @@
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 import { Button } from "@/components/ui/button";
 import { AssigneeIcon } from "./item-icons";
 

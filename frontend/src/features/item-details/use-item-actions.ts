@@ -1,9 +1,12 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
-import { itemsApi, loansApi, type Item, type Loan } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import { loansApi } from "@/api/item-records";
+import type { Item, Loan } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads";
-import { invalidateAfterItemWrite, itemKeys } from "./queries";
+import { invalidateAfterItemWrite } from "./queries";
+import { itemKeys } from "@/lib/query-keys";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
 /** Duplicate, delete and mark-as-returned of the item on screen. */

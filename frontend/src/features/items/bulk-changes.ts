@@ -1,6 +1,7 @@
 // The bulk edit drawer's choices and the change record the service receives.
-import type { BulkChanges, EntityRef } from "@/api";
+import type { BulkChanges, EntityRef } from "@/api/records";
 import { normalizeTagName } from "@/components/inputs/tag-names";
+import { itemKeys, referenceListKeys, statsKeys, tagKeys } from "@/lib/query-keys";
 
 export const NO_CHANGE = "__no_change__";
 export const CLEAR = "__clear__";
@@ -49,15 +50,15 @@ export function changesNothing(values: BulkFieldValues, addTags: string[], remov
 /** What a bulk update makes stale, in the order it is refreshed. */
 export function bulkInvalidations(db: number): readonly (readonly unknown[])[] {
   return [
-    ["items"],
-    ["items", "search-context", db],
-    ["tags", db],
-    ["stats", db],
-    ["statuses", db],
-    ["conditions", db],
-    ["locations", db],
-    ["owners", db],
-    ["assignees", db],
+    itemKeys.all,
+    itemKeys.searchContext(db),
+    tagKeys.list(db),
+    statsKeys.show(db),
+    referenceListKeys.list("statuses", db),
+    referenceListKeys.list("conditions", db),
+    referenceListKeys.list("locations", db),
+    referenceListKeys.list("owners", db),
+    referenceListKeys.list("assignees", db),
   ];
 }
 

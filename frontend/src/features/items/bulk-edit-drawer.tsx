@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { itemsApi, tagsApi } from "@/api";
+import { itemsApi } from "@/api/catalogue";
 import type { SearchContextRecord } from "@/api/records";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Notice } from "@/components/ui/alert";
@@ -19,6 +19,7 @@ import {
 import { BulkEditPicker } from "./bulk-edit-picker";
 import { useOnOpening } from "@/lib/use-on-opening";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { tagsQuery } from "@/features/tags/queries";
 
 export interface BulkEditDrawerProps {
   open: boolean;
@@ -49,7 +50,7 @@ export function BulkEditDrawer(props: BulkEditDrawerProps) {
   const [values, setValues] = useState<BulkFieldValues>(unchangedFields);
   const [addTags, setAddTags] = useState<string[]>([]);
   const [removeTags, setRemoveTags] = useState<string[]>([]);
-  const tags = useQuery({ queryKey: ["tags", databaseId] as const, queryFn: async () => (await tagsApi.list(databaseId)).tags, enabled: open });
+  const tags = useQuery(tagsQuery(databaseId, open));
 
   const save = useGuardedMutation({
     mutationFn: () => itemsApi.bulkUpdate(databaseId, itemIds, buildBulkChanges(values, addTags, removeTags)),

@@ -1,4 +1,4 @@
-import type { EntityRef } from "@/api";
+import type { EntityRef } from "@/api/records";
 import { EntityPicker, type EntityOption } from "@/components/inputs/entity-picker";
 import { CLEAR, CLEAR_OPTION_ID, NO_CHANGE, type BulkFieldValue } from "./bulk-changes";
 

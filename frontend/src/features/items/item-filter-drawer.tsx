@@ -36,6 +36,7 @@ export function ItemFilterDrawer({ open, onOpenChange, appliedFilters, onApply, 
   useEffect(() => {
     if (open) setDraft(toEntries(appliedFilters));
     // The applied filters are read at the moment of opening only.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const { categories } = lists;

@@ -1,17 +1,8 @@
 import { queryOptions } from "@tanstack/react-query";
-import { itemFiltersApi, itemsApi, type ItemSearchQuery } from "@/api";
+import { itemFiltersApi, itemsApi } from "@/api/catalogue";
+import type { ItemSearchQuery, SavedItemFilter } from "@/api/records";
 import { readFilterList, readSort } from "./items-state";
-import type { SavedItemFilter } from "@/api/records";
-
-export const itemKeys = {
-  all: ["items"] as const,
-  search: (databaseId: number, query: ItemSearchQuery) => ["items", "search", databaseId, query] as const,
-  searchContext: (databaseId: number) => ["items", "search-context", databaseId] as const,
-};
-
-export const itemFilterKeys = {
-  list: (databaseId: number) => ["item-filters", databaseId] as const,
-};
+import { itemFilterKeys, itemKeys } from "@/lib/query-keys";
 
 export function itemSearchQuery(databaseId: number, query: ItemSearchQuery) {
   return queryOptions({

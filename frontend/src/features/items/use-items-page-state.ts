@@ -96,7 +96,8 @@ export function useItemsPageState(databaseId: number) {
   const restoreState = (location.state as { restoreFocus?: unknown } | null)?.restoreFocus === true;
   const restoreLastFocus = useMemo(
     () => navigationType === "POP" || restoreState,
-    // Once per navigation entry.
+    // Once per navigation entry: what the entry was reached by stays its answer while it is shown.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [location.key],
   );
 

@@ -1,9 +1,9 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { itemFiltersApi } from "@/api";
+import { itemFiltersApi } from "@/api/catalogue";
 import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";
-import { itemFilterKeys } from "./queries";
+import { itemFilterKeys } from "@/lib/query-keys";
 import { byId, useGuardedMutation, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 
 const byView = ({ view }: { view: SavedItemFilter }) => view.id;

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
-import { ApiError, authApi } from "@/api";
+import { authApi } from "@/api/account";
+import { ApiError } from "@/api/errors";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";

@@ -2,7 +2,7 @@ import { createHash } from "node:crypto";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { resetOriginStoreForTests } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
 import { createQueryClient } from "@/app/query-client";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { installFakeShell, removeFakeShell } from "@/test/fake-shell";

@@ -1,5 +1,6 @@
 // The website sign-in's PKCE values and where they wait, in the tab's session storage, for the
 // return to /auth/callback.
+import { base64UrlEncode } from "@/lib/base64url";
 
 export const PKCE_STORAGE = {
   VERIFIER: "trovena.auth.pkce_verifier",
@@ -7,15 +8,8 @@ export const PKCE_STORAGE = {
   RETURN_PATH: "trovena.auth.return_path",
 } as const;
 
-/** Standard base64 with "+" as "-", "/" as "_" and no trailing "=". */
-export function base64Url(bytes: Uint8Array): string {
-  let binary = "";
-  for (const byte of bytes) binary += String.fromCharCode(byte);
-  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-}
-
 export function randomBase64Url(byteCount: number): string {
-  return base64Url(crypto.getRandomValues(new Uint8Array(byteCount)));
+  return base64UrlEncode(crypto.getRandomValues(new Uint8Array(byteCount)));
 }
 
 /** 32 random bytes: 43 characters. */
@@ -26,7 +20,7 @@ export const makeState = (): string => randomBase64Url(16);
 /** The S256 challenge of a verifier: base64url of the SHA-256 of its UTF-8 bytes. */
 export async function challengeOf(verifier: string): Promise<string> {
   const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(verifier));
-  return base64Url(new Uint8Array(digest));
+  return base64UrlEncode(new Uint8Array(digest));
 }
 
 /** Session storage, or null where it is missing or refused. */

@@ -1,6 +1,6 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Archive, RefreshCw, Trash2 } from "lucide-react";
-import { exportsApi } from "@/api";
+import { exportsApi } from "@/api/databases";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card, CardAction, CardDescription, CardHeader, CardTitle } from "@/components/ui/card";
@@ -10,8 +10,9 @@ import { useDatabase } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { ExportRow } from "./exports/export-row";
 import { ExportStatTile } from "./exports/export-stat-tile";
-import { exportErrorMessage, exportsKey, isActive, POLL_MS, type DatabaseExport } from "./exports/export-records";
+import { exportErrorMessage, isActive, POLL_MS, type DatabaseExport } from "./exports/export-records";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { exportKeys } from "@/lib/query-keys";
 
 export { exportErrorMessage } from "./exports/export-records";
 
@@ -21,7 +22,7 @@ export function ExportsPage() {
   const queryClient = useQueryClient();
   const { flash } = useFlash();
   usePageTitle(`Exports - ${database.name}`);
-  const key = exportsKey(database.id);
+  const key = exportKeys.list(database.id);
   const exports = useQuery({
     queryKey: key,
     queryFn: async () => ((await exportsApi.list(database.id)).exports ?? []) as unknown as DatabaseExport[],

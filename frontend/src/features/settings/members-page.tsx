@@ -1,7 +1,8 @@
 import { useCallback, useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { MailPlus } from "lucide-react";
-import { errorText, membersApi } from "@/api";
+import { membersApi } from "@/api/databases";
+import { errorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
@@ -15,8 +16,9 @@ import { useLastValue } from "./use-last-value";
 import { InvitationList } from "./members/invitation-list";
 import { InviteMemberDrawer } from "./members/invite-member-drawer";
 import { MemberList } from "./members/member-list";
-import { displayName, membersKey, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
+import { displayName, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
 import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
+import { memberKeys } from "@/lib/query-keys";
 
 type Confirmation =
   | { mode: "closed" }
@@ -31,7 +33,7 @@ export function MembersPage() {
   usePageTitle(`Members · ${database.name}`);
   const [inviteOpen, setInviteOpen] = useState(false);
   const [confirmation, setConfirmation] = useState<Confirmation>({ mode: "closed" });
-  const key = membersKey(database.id);
+  const key = memberKeys.list(database.id);
   const members = useQuery({
     queryKey: key,
     queryFn: async () => (await membersApi.list(database.id)) as unknown as MembersList,

@@ -1,4 +1,4 @@
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 
 /** What the item screens and the upload hooks show for a failure. */
 export function errorMessage(error: unknown, fallback: string): string {

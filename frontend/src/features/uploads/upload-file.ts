@@ -1,4 +1,7 @@
-import { EncodedJson, isDesktopRuntime, uploadsApi, type Upload, type UploadFile } from "@/api";
+import { uploadsApi } from "@/api/catalogue";
+import { EncodedJson } from "@/api/client";
+import type { Upload, UploadFile } from "@/api/records";
+import { isDesktopRuntime } from "@/api/shell";
 import { encodeUploadBody, encodesOffMainThread, readFileAsBase64 } from "./file-encoding";
 import { MAX_DOCUMENT_BYTES, MAX_IMAGE_BYTES, validateDocumentFile, validateImageFile } from "./validation";
 

@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 import { imageCreatePayload, hasFailedUploads, hasPendingUploads, uploadedEntries } from "./upload-state";
 import { useDocumentUploads } from "./use-document-uploads";
 import { useImageUpload } from "./use-image-upload";

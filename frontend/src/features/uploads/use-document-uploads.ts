@@ -77,6 +77,7 @@ export function useDocumentUploads(databaseId: number): DocumentUploadsApi {
         setState((s) => ({ documents: [], inputKey: s.inputKey + 1 }));
       },
     };
+    // The helpers keep their state in refs that live as long as the hook: the first render's serve throughout.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { passkeysApi } from "@/api";
+import { passkeysApi } from "@/api/account";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import {
@@ -16,7 +16,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 import { createPasskeyCredential, passkeyErrorText } from "./passkey-credential";
-import { passkeysKey } from "./queries";
+import { passkeyKeys } from "@/lib/query-keys";
 
 export const PASSKEY_NAME_MAX = 60;
 
@@ -32,7 +32,7 @@ export function AddPasskeyDialog({ open, onOpenChange }: { open: boolean; onOpen
       return (await passkeysApi.registerComplete({ name: trimmed, challenge_token: challenge.challenge_token, credential })).passkey;
     },
     onSuccess: (passkey) => {
-      void queryClient.invalidateQueries({ queryKey: passkeysKey });
+      void queryClient.invalidateQueries({ queryKey: passkeyKeys.all });
       flash({ title: "Passkey added", description: passkey.name });
       setName("");
       setErrorText(null);

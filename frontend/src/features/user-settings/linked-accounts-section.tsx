@@ -2,7 +2,9 @@ import { useState } from "react";
 import { useLastValue } from "./use-last-value";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Link } from "lucide-react";
-import { ApiError, identitiesApi, type Identity } from "@/api";
+import { identitiesApi } from "@/api/account";
+import { ApiError } from "@/api/errors";
+import type { Identity } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/drawer";
@@ -10,7 +12,8 @@ import { useFlash } from "@/components/ui/flash";
 import { formatTimestamp } from "./format";
 import { apiErrorText } from "./passkey-credential";
 import { ProviderMark, providerLabel } from "./provider-mark";
-import { identitiesKey, identitiesQuery } from "./queries";
+import { identitiesQuery } from "./queries";
+import { identityKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
 import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 
@@ -39,7 +42,7 @@ export function LinkedAccountsSection() {
   const unlink = useGuardedRowMutation({
     mutationFn: (identity: Identity) => identitiesApi.destroy(identity.id),
     onSuccess: (_answer, identity) => {
-      void queryClient.invalidateQueries({ queryKey: identitiesKey });
+      void queryClient.invalidateQueries({ queryKey: identityKeys.all });
       flash({ title: "Account unlinked", description: providerLabel(identity.provider) });
     },
   }, byId);

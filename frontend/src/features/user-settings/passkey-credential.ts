@@ -1,6 +1,7 @@
 // The WebAuthn ceremony of adding a passkey: the service's creation options (JSON text with base64url
 // binary members) in, the new credential as JSON text out.
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
+import { base64UrlDecode, base64UrlEncode } from "@/lib/base64url";
 
 export class PasskeyUnsupportedError extends Error {
   override readonly name = "PasskeyUnsupportedError";
@@ -28,22 +29,6 @@ function isErrorLike(value: unknown): value is { name: string; message: string }
 /** WebAuthn is there when the window has `PublicKeyCredential` and the navigator has `credentials`. */
 export function webAuthnAvailable(): boolean {
   return typeof window !== "undefined" && "PublicKeyCredential" in window && "credentials" in navigator;
-}
-
-export function base64UrlEncode(buffer: ArrayBuffer | ArrayBufferView): string {
-  const bytes = buffer instanceof ArrayBuffer ? new Uint8Array(buffer) : new Uint8Array(buffer.buffer, buffer.byteOffset, buffer.byteLength);
-  let binary = "";
-  for (const byte of bytes) binary += String.fromCharCode(byte);
-  return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
-}
-
-export function base64UrlDecode(text: string): Uint8Array<ArrayBuffer> {
-  const base64 = text.replace(/-/g, "+").replace(/_/g, "/");
-  const padded = base64 + "=".repeat((4 - (base64.length % 4)) % 4);
-  const binary = atob(padded);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
 }
 
 interface CreationOptionsJson {

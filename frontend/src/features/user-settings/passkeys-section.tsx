@@ -2,7 +2,8 @@ import { useState } from "react";
 import { useLastValue } from "./use-last-value";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { KeyRound, Plus, Trash2 } from "lucide-react";
-import { passkeysApi, type Passkey } from "@/api";
+import { passkeysApi } from "@/api/account";
+import type { Passkey } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog } from "@/components/ui/drawer";
@@ -10,7 +11,8 @@ import { useFlash } from "@/components/ui/flash";
 import { AddPasskeyDialog } from "./add-passkey-dialog";
 import { formatTimestamp } from "./format";
 import { passkeyErrorText, webAuthnAvailable } from "./passkey-credential";
-import { passkeysKey, passkeysQuery } from "./queries";
+import { passkeysQuery } from "./queries";
+import { passkeyKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
 import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 
@@ -45,7 +47,7 @@ function PasskeyList() {
   const remove = useGuardedRowMutation({
     mutationFn: (passkey: Passkey) => passkeysApi.destroy(passkey.id),
     onSuccess: (_answer, passkey) => {
-      void queryClient.invalidateQueries({ queryKey: passkeysKey });
+      void queryClient.invalidateQueries({ queryKey: passkeyKeys.all });
       flash({ title: "Passkey removed", description: passkey.name });
     },
   }, byId);

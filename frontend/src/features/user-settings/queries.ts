@@ -1,8 +1,6 @@
 import { queryOptions } from "@tanstack/react-query";
-import { identitiesApi, passkeysApi } from "@/api";
+import { identitiesApi, passkeysApi } from "@/api/account";
+import { identityKeys, passkeyKeys } from "@/lib/query-keys";
 
-export const passkeysKey = ["passkeys"] as const;
-export const identitiesKey = ["identities"] as const;
-
-export const passkeysQuery = () => queryOptions({ queryKey: passkeysKey, queryFn: passkeysApi.list });
-export const identitiesQuery = () => queryOptions({ queryKey: identitiesKey, queryFn: identitiesApi.list });
+export const passkeysQuery = () => queryOptions({ queryKey: passkeyKeys.all, queryFn: passkeysApi.list });
+export const identitiesQuery = () => queryOptions({ queryKey: identityKeys.all, queryFn: identitiesApi.list });

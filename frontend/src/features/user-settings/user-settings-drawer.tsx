@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { UserRound } from "lucide-react";
-import { authApi, serviceErrorText } from "@/api";
+import { authApi } from "@/api/account";
+import { serviceErrorText } from "@/api/errors";
 import { isDesktopRuntime } from "@/api/shell";
 import { useAuth } from "@/auth/auth-provider";
 import { Notice } from "@/components/ui/alert";
@@ -16,6 +17,7 @@ import { PasskeysSection } from "./passkeys-section";
 import { SectionHeading } from "./section-heading";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 import { useOnOpening } from "@/lib/use-on-opening";
+import { currentUserKeys } from "@/lib/query-keys";
 
 export const DISPLAY_NAME_MAX = 60;
 const FORM_ID = "user-settings-form";
@@ -30,8 +32,8 @@ export function UserSettingsDrawer({ open, onOpenChange }: { open: boolean; onOp
   const save = useGuardedMutation({
     mutationFn: async (trimmed: string) => (await authApi.updateUser({ name: trimmed })).user,
     onSuccess: (saved) => {
-      queryClient.setQueryData(["currentUser"], saved);
-      void queryClient.invalidateQueries({ queryKey: ["currentUser"] });
+      queryClient.setQueryData(currentUserKeys.all, saved);
+      void queryClient.invalidateQueries({ queryKey: currentUserKeys.all });
       flash({ title: "Saved user settings", description: saved.email });
       onOpenChange(false);
     },

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { ApiError, resetOriginStoreForTests } from "@/api";
+import { ApiError } from "@/api/errors";
+import { resetOriginStoreForTests } from "@/api/origin";
 import { createQueryClient } from "@/app/query-client";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { installFakeShell, removeFakeShell } from "@/test/fake-shell";

@@ -1,5 +1,5 @@
 import { ownValue } from "@/lib/own-value";
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 
 export interface DetailsFields {
   name: string;

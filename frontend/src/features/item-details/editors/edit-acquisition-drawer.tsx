@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
-import { acquisitionApi, type AcquisitionProps, type EntityRef, type Item } from "@/api";
+import { acquisitionApi, type AcquisitionProps } from "@/api/item-records";
+import type { EntityRef, Item } from "@/api/records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Button } from "@/components/ui/button";
@@ -15,6 +16,7 @@ import { pickerPlaceholder, refOf } from "./refs";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys } from "@/lib/query-keys";
 
 export interface AcquisitionFields {
   type: EntityRef;
@@ -58,7 +60,7 @@ export function EditAcquisitionDrawer({ item, open, onClose, onSaved }: ItemEdit
   const sources = useQuery(referenceListQuery("sources", db, open));
   const save = useEditorSave({
     save: async () => acquisitionApi.upsert(item.id, acquisitionBody(fields)),
-    invalidate: [["acquisition-types", db], ["sources", db]],
+    invalidate: [referenceListKeys.list("acquisition-types", db), referenceListKeys.list("sources", db)],
     flashTitle: "Updated acquisition",
     onSaved,
     onClose,

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { itemsApi } from "@/api";
+import { itemsApi } from "@/api/catalogue";
 import { CategoryFieldInput } from "@/components/inputs/category-field-input";
 import { TagInput } from "@/components/inputs/tag-input";
 import { Input } from "@/components/ui/input";
@@ -10,21 +10,23 @@ import { Textarea } from "./textarea";
 import { detailsBody, detailsFieldsOf, type DetailsFields } from "./details-body";
 import type { ItemEditorProps } from "./editor-props";
 import { EditorDrawer } from "./editor-drawer";
-import { categoryFieldValuesQuery, referenceListQuery } from "./reference-queries";
+import { categoryFieldValuesQuery } from "./reference-queries";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
+import { tagsQuery } from "@/features/tags/queries";
+import { tagKeys } from "@/lib/query-keys";
 
 export function EditDetailsDrawer({ item, open, onClose, onSaved }: ItemEditorProps) {
   const db = item.database.id;
   const category = item.category;
   const [fields, setFields] = useState<DetailsFields>(() => detailsFieldsOf(item));
-  const tags = useQuery(referenceListQuery("tags", db, open));
+  const tags = useQuery(tagsQuery(db, open));
   const suggests = (category?.fields ?? []).some((field) => field.type === "string" && field.selectable);
   const values = useQuery(categoryFieldValuesQuery(db, category?.id ?? null, open && suggests));
 
   const save = useEditorSave({
     save: () => itemsApi.update(item.id, detailsBody(item, fields)),
-    invalidate: [["tags", db]],
+    invalidate: [tagKeys.list(db)],
     flashTitle: "Updated item",
     flashDescription: fields.name.trim(),
     onSaved,

@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
-import { itemsApi, type ItemDocument } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import type { ItemDocument } from "@/api/records";
 import {
   DOCUMENT_ACCEPT,
   FileDropZone,

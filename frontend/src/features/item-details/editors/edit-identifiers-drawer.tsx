@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2 } from "lucide-react";
-import { identifiersApi, type IdentifierProps } from "@/api";
+import { identifiersApi, type IdentifierProps } from "@/api/item-records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { useScannerEnterGuard } from "@/components/inputs/scanner-enter-guard";
 import { Button } from "@/components/ui/button";
@@ -17,6 +17,7 @@ import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
 import { countText, useRowEditor } from "./use-row-editor";
 import { shownRows } from "./warranty-rows";
+import { referenceListKeys } from "@/lib/query-keys";
 
 export function EditIdentifiersDrawer({ item, open, onClose, onSaved }: ItemEditorProps) {
   const db = item.database.id;
@@ -32,7 +33,7 @@ export function EditIdentifiersDrawer({ item, open, onClose, onSaved }: ItemEdit
         update: (id, body) => identifiersApi.update(id, body),
         destroy: (id) => identifiersApi.destroy(id),
       }),
-    invalidate: [["identifier-types", db]],
+    invalidate: [referenceListKeys.list("identifier-types", db)],
     flashTitle: "Updated identifiers",
     onSaved,
     onClose,

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { itemsApi, type ItemImage } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import type { ItemImage } from "@/api/records";
 import { FileDropZone, extractClipboardImages, hasFailedUploads, hasPendingUploads, useImageUploads } from "@/features/uploads";
 import type { ItemEditorProps } from "./editor-props";
 import { EditorDrawer } from "./editor-drawer";

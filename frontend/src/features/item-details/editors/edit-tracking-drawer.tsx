@@ -1,13 +1,15 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { itemsApi, type EntityRef, type Item } from "@/api";
+import { itemsApi } from "@/api/catalogue";
+import type { EntityRef, Item } from "@/api/records";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import type { ItemEditorProps } from "./editor-props";
 import { EditorDrawer } from "./editor-drawer";
-import { referenceListQuery, type ReferenceListName } from "./reference-queries";
+import { referenceListQuery } from "./reference-queries";
 import { pickerPlaceholder, refOf } from "./refs";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
+import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 export interface TrackingFields {
   status: EntityRef;
@@ -58,7 +60,7 @@ export function EditTrackingDrawer({ item, open, onClose, onSaved }: ItemEditorP
   const save = useEditorSave({
     // All five, so a cleared picker removes its relation.
     save: () => itemsApi.update(item.id, { ...fields }),
-    invalidate: [["statuses", db], ["conditions", db], ["locations", db], ["owners", db], ["assignees", db]],
+    invalidate: PICKERS.map((spec) => referenceListKeys.list(spec.list, db)),
     flashTitle: "Updated item tracking",
     onSaved,
     onClose,

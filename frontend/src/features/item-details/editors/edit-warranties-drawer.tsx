@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { Plus, Trash2 } from "lucide-react";
-import { warrantiesApi, type WarrantyProps } from "@/api";
+import { warrantiesApi, type WarrantyProps } from "@/api/item-records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Notice } from "@/components/ui/alert";
@@ -17,6 +17,7 @@ import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
 import { countText, useRowEditor } from "./use-row-editor";
 import { emptyWarrantyRow, shownRows, warrantyPlans, warrantyRowsOf } from "./warranty-rows";
+import { referenceListKeys, statsKeys } from "@/lib/query-keys";
 
 export function EditWarrantiesDrawer({ item, open, onClose, onSaved }: ItemEditorProps) {
   const db = item.database.id;
@@ -32,7 +33,7 @@ export function EditWarrantiesDrawer({ item, open, onClose, onSaved }: ItemEdito
         update: (id, body) => warrantiesApi.update(id, body),
         destroy: (id) => warrantiesApi.destroy(id),
       }),
-    invalidate: [["warranty-types", db], ["stats", db]],
+    invalidate: [referenceListKeys.list("warranty-types", db), statsKeys.show(db)],
     flashTitle: "Updated warranties",
     onSaved,
     onClose,

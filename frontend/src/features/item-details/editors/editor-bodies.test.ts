@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 import type { ImageUploadEntry } from "@/features/uploads";
-import { image, testItem } from "../test-fixtures";
+import { image, testItem } from "@/test/item-fixtures";
 import { acquisitionBody, acquisitionFieldsOf } from "./edit-acquisition-drawer";
 import { trackingFieldsOf } from "./edit-tracking-drawer";
 import { detailsBody, detailsFieldsOf } from "./details-body";

@@ -1,4 +1,4 @@
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 
 export interface ItemEditorProps {
   item: Item;

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { resetOriginStoreForTests, type Item } from "@/api";
+import { resetOriginStoreForTests } from "@/api/origin";
+import type { Item } from "@/api/records";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 import { ItemDetailsPage } from "../item-details-page";
-import { bookCategory, shellRoutes, testItem } from "../test-fixtures";
+import { bookCategory, shellRoutes, testItem } from "@/test/item-fixtures";
 
 const API = `${__DEFAULT_BACKEND_ORIGIN__}/api/v1`;
 beforeEach(() => resetOriginStoreForTests());

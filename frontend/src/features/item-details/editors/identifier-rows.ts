@@ -1,4 +1,5 @@
-import type { EntityRef, IdentifierProps, Item } from "@/api";
+import type { IdentifierProps } from "@/api/item-records";
+import type { EntityRef, Item } from "@/api/records";
 import { refOf } from "./refs";
 import { recordIdOf, type EditorRow, type RowPlan, type RowProgress } from "./row-requests";
 

@@ -1,4 +1,4 @@
-import type { ItemImage } from "@/api";
+import type { ItemImage } from "@/api/records";
 import type { ImageUploadEntry } from "@/features/uploads";
 
 /** "existing-{image id}", "new-{upload id}", or none. */

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { loansApi, type EntityRef } from "@/api";
+import { loansApi } from "@/api/item-records";
+import type { EntityRef } from "@/api/records";
 import { DatePicker } from "@/components/inputs/date-picker";
 import { EntityPicker } from "@/components/inputs/entity-picker";
 import { Label } from "@/components/ui/label";
@@ -12,6 +13,7 @@ import { pickerPlaceholder, trimmedOrNull } from "./refs";
 import { Textarea } from "./textarea";
 import { useEditorReset } from "./use-editor-reset";
 import { useEditorSave } from "./use-editor-save";
+import { referenceListKeys } from "@/lib/query-keys";
 
 export function LoanOutDrawer({ item, open, onClose, onSaved }: ItemEditorProps) {
   const db = item.database.id;
@@ -24,7 +26,7 @@ export function LoanOutDrawer({ item, open, onClose, onSaved }: ItemEditorProps)
       if (borrower === null) throw new Error("Choose a borrower.");
       return loansApi.create(item.id, { borrower, loaned_on: loanedOn, notes: trimmedOrNull(notes) });
     },
-    invalidate: [["borrowers", db]],
+    invalidate: [referenceListKeys.list("borrowers", db)],
     flashTitle: "Loan recorded",
     onSaved,
     onClose,

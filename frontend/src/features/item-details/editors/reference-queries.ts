@@ -1,19 +1,18 @@
 import { queryOptions } from "@tanstack/react-query";
+import { categoriesApi, fieldValuesApi } from "@/api/catalogue";
 import {
   acquisitionTypesApi,
   assigneesApi,
   borrowersApi,
-  categoriesApi,
   conditionsApi,
-  fieldValuesApi,
   identifierTypesApi,
   locationsApi,
   ownersApi,
   sourcesApi,
   statusesApi,
-  tagsApi,
   warrantyTypesApi,
-} from "@/api";
+} from "@/api/reference-lists";
+import { categoryFieldValueKeys, categoryKeys, referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 // The lists the editors offer, under the keys every screen shares; each entry holds the list itself.
 const lists = {
@@ -27,14 +26,11 @@ const lists = {
   "acquisition-types": (db: number) => acquisitionTypesApi.list(db).then((a) => a.acquisition_types),
   "warranty-types": (db: number) => warrantyTypesApi.list(db).then((a) => a.warranty_types),
   "identifier-types": (db: number) => identifierTypesApi.list(db).then((a) => a.identifier_types),
-  tags: (db: number) => tagsApi.list(db).then((a) => a.tags),
-};
-
-export type ReferenceListName = keyof typeof lists;
+} satisfies Record<ReferenceListName, unknown>;
 
 export function referenceListQuery<K extends ReferenceListName>(name: K, db: number, enabled: boolean) {
   return queryOptions({
-    queryKey: [name, db] as const,
+    queryKey: referenceListKeys.list(name, db),
     queryFn: () => lists[name](db) as ReturnType<(typeof lists)[K]>,
     enabled,
   });
@@ -42,12 +38,12 @@ export function referenceListQuery<K extends ReferenceListName>(name: K, db: num
 
 export function categoryFieldValuesQuery(db: number, categoryId: string | null, enabled: boolean) {
   return queryOptions({
-    queryKey: ["category-field-values", db, categoryId ?? "none"] as const,
+    queryKey: categoryFieldValueKeys.forCategory(db, categoryId),
     queryFn: async () => (await fieldValuesApi.listForCategory(db, categoryId ?? "none")).values_by_field,
     enabled: enabled && categoryId !== null,
   });
 }
 
 export function categoriesQuery() {
-  return queryOptions({ queryKey: ["categories"] as const, queryFn: async () => (await categoriesApi.list()).categories });
+  return queryOptions({ queryKey: categoryKeys.all, queryFn: async () => (await categoriesApi.list()).categories });
 }

@@ -1,4 +1,4 @@
-import type { EntityRef, NamedRef } from "@/api";
+import type { EntityRef, NamedRef } from "@/api/records";
 
 /** The reference an editor starts from: the record by id, or none. */
 export const refOf = (record: Pick<NamedRef, "id"> | null | undefined): EntityRef =>

@@ -1,7 +1,7 @@
 // Editors that save one request per row. A save first checks every row, then starts all requests
 // at once. What succeeded is remembered until the editor opens again, so a retry after a partial
 // failure sends only what failed: no row is created twice, and a row already deleted stays deleted.
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 
 export interface EditorRow {
   /** Local number from the editor's counter. */

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "react";
-import type { Item } from "@/api";
+import type { Item } from "@/api/records";
 
 /**
  * Calls `reset` when the editor opens and, while it stays open, when the item's value changes. The

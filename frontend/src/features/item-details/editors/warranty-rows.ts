@@ -1,4 +1,5 @@
-import type { EntityRef, Item, WarrantyProps } from "@/api";
+import type { WarrantyProps } from "@/api/item-records";
+import type { EntityRef, Item } from "@/api/records";
 import { refOf, trimmedOrNull } from "./refs";
 import { recordIdOf, type EditorRow, type RowPlan, type RowProgress } from "./row-requests";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { screen, within } from "@testing-library/react";
 import { DatabaseSettingsPage } from "../database-settings-page";
-import { DATABASE, renderAdminPage, serve } from "../admin-test-harness";
+import { DATABASE, renderAdminPage, serve } from "@/test/admin-page-harness";
 
 describe("the settings hub", () => {
   it("links every settings page in its two sections, in order", () => {

@@ -4,11 +4,12 @@
 // host the web view follows the link itself, and the host reports a failed download.
 import { useCallback, useEffect, useRef, type MouseEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { ApiError, type ApiErrorInfo } from "@/api";
+import { ApiError, type ApiErrorInfo } from "@/api/errors";
 import { useFlash } from "@/components/ui/flash";
 import { isDesktopRuntime } from "@/desktop/bridge";
 import { useDatabase } from "@/features/database-shell/database-context";
-import { exportErrorMessage, exportsKey } from "./export-records";
+import { exportKeys } from "@/lib/query-keys";
+import { exportErrorMessage } from "./export-records";
 
 function serviceErrorOf(text: string): ApiErrorInfo | null {
   try {
@@ -66,7 +67,7 @@ export function useArchiveDownload(url: string) {
             return;
           }
           flash({ tone: "error", title: "Download failed", description: exportErrorMessage(refusal, "Please try again.") });
-          void queryClient.invalidateQueries({ queryKey: exportsKey(databaseId) });
+          void queryClient.invalidateQueries({ queryKey: exportKeys.list(databaseId) });
         },
         () => {
           checking.current = false;

@@ -1,7 +1,7 @@
 // The exports answer as the page reads it, and the texts worked out from it.
 import type { LucideIcon } from "lucide-react";
 import { CircleCheck, CircleX, Clock, RefreshCw, Trash2 } from "lucide-react";
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 import { formatMiB } from "@/features/uploads/validation";
 
 export type ExportStatus = "pending" | "generating" | "ready" | "removed" | "failed";
@@ -17,8 +17,6 @@ export interface DatabaseExport {
   failure_message: string | null;
   download_url: string | null;
 }
-
-export const exportsKey = (databaseId: number) => ["database-exports", databaseId] as const;
 
 /** How often the list is loaded again while an export is being built. */
 export const POLL_MS = 5000;

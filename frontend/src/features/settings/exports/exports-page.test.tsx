@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { ApiError } from "@/api";
+import { ApiError } from "@/api/errors";
 import { ExportsPage } from "../exports-page";
-import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "../admin-test-harness";
+import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";
 import { exportErrorMessage, exportLine, STATUS_LOOKS, type DatabaseExport } from "./export-records";
 import { ExportRow } from "./export-row";
 

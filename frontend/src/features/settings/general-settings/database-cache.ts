@@ -1,7 +1,7 @@
 // Writes to the user's database list, the source the shell reads the open database from.
 import type { QueryClient } from "@tanstack/react-query";
-import type { Database } from "@/api";
-import { databaseKeys } from "@/features/databases/queries";
+import type { Database } from "@/api/records";
+import { databaseKeys } from "@/lib/query-keys";
 
 export function replaceCachedDatabase(queryClient: QueryClient, database: Database): void {
   queryClient.setQueryData<Database[]>(databaseKeys.all, (list) =>

@@ -1,6 +1,8 @@
 import { useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { databasesApi, serviceErrorText, type Database, type DatabaseProps } from "@/api";
+import { databasesApi, type DatabaseProps } from "@/api/databases";
+import { serviceErrorText } from "@/api/errors";
+import type { Database } from "@/api/records";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Drawer } from "@/components/ui/drawer";
@@ -61,6 +63,7 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
     if (!open || edited) return;
     setForm(formFrom(database));
     setError(null);
+    // Only a replaced record resets the form; opening is handled above, and an edit must not reset it.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [database]);
 

@@ -3,10 +3,10 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useQuery } from "@tanstack/react-query";
 import { Outlet } from "react-router";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { renderRoutes } from "@/test/render-app";
 import { GeneralSettingsPage } from "../general-settings-page";
-import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "../admin-test-harness";
+import { DATABASE, MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";
 import { NUMBERS_MESSAGE } from "./edit-general-settings-drawer";
 
 /** The shell's source of the open database: the cached database list. */

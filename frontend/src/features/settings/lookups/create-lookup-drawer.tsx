@@ -8,9 +8,10 @@ import { useFlash } from "@/components/ui/flash";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
-import { referenceListKey, type LookupListApi, type LookupRecord } from "./lookup-api";
+import type { LookupListApi, LookupRecord } from "./lookup-api";
 import { useOnOpening } from "@/lib/use-on-opening";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 export const MAX_LOOKUP_NAME = 100;
 
@@ -19,7 +20,7 @@ export interface CreateLookupDrawerProps<R extends LookupRecord> {
   open: boolean;
   onClose: () => void;
   databaseId: number;
-  queryKey: string;
+  queryKey: ReferenceListName;
   noun: string;
   description: string;
   placeholder: string;
@@ -49,7 +50,7 @@ export function CreateLookupDrawer<R extends LookupRecord>({
   const create = useGuardedMutation({
     mutationFn: (trimmed: string) => api.create(databaseId, { name: trimmed }),
     onSuccess: (_answer, trimmed) => {
-      void queryClient.invalidateQueries({ queryKey: referenceListKey(queryKey, databaseId), exact: true });
+      void queryClient.invalidateQueries({ queryKey: referenceListKeys.list(queryKey, databaseId), exact: true });
       flash({ title: `Created ${noun}`, description: trimmed });
       onClose();
     },

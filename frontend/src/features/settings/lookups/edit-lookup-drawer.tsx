@@ -11,15 +11,16 @@ import { CANNOT_UNDO, deleteTitle } from "../settings-list";
 import { useFieldFocus } from "../use-field-focus";
 import { useLastValue } from "../use-last-value";
 import { MAX_LOOKUP_NAME } from "./create-lookup-drawer";
-import { referenceListKey, type LookupListApi, type LookupRecord } from "./lookup-api";
+import type { LookupListApi, LookupRecord } from "./lookup-api";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 export interface EditLookupDrawerProps<R extends LookupRecord> {
   api: LookupListApi<R>;
   record: R | null;
   onClose: () => void;
   databaseId: number;
-  queryKey: string;
+  queryKey: ReferenceListName;
   noun: string;
   deleteDescription?: ((record: R) => string) | undefined;
 }
@@ -58,7 +59,7 @@ export function EditLookupDrawer<R extends LookupRecord>({
   }, [record]);
 
   const invalidate = () =>
-    void queryClient.invalidateQueries({ queryKey: referenceListKey(queryKey, databaseId), exact: true });
+    void queryClient.invalidateQueries({ queryKey: referenceListKeys.list(queryKey, databaseId), exact: true });
   const save = useGuardedMutation({
     mutationFn: ({ id, trimmed }: { id: number; trimmed: string }) => api.update(id, { name: trimmed }),
     onSuccess: (_answer, { trimmed }) => {

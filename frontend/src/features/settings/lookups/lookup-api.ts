@@ -14,6 +14,3 @@ export interface LookupListApi<R extends LookupRecord = LookupRecord> {
   clearDefault?: (id: number) => Promise<unknown>;
   destroy: (id: number) => Promise<unknown>;
 }
-
-/** The list key of a page: its own name first, so the item screens share it. */
-export const referenceListKey = (queryKey: string, databaseId: number) => [queryKey, databaseId] as const;

@@ -17,10 +17,11 @@ import {
 } from "@/api/reference-lists";
 import { counted } from "../settings-list";
 import type { LookupListApi, LookupRecord } from "./lookup-api";
+import type { ReferenceListName } from "@/lib/query-keys";
 
 export interface LookupConfig<R extends LookupRecord = LookupRecord> {
   api: LookupListApi<R>;
-  queryKey: string;
+  queryKey: ReferenceListName;
   title: string;
   description: string;
   noun: string;

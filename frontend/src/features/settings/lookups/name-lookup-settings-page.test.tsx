@@ -3,7 +3,7 @@ import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { LocationsPage } from "../locations-page";
 import { BorrowersPage } from "../borrowers-page";
-import { DATABASE, renderSettingsPage, serveList } from "../settings-test-harness";
+import { DATABASE, renderSettingsPage, serveList } from "@/test/settings-page-harness";
 
 const HALL = { id: 7, name: "Hall", default: false, items_count: 1 };
 const ATTIC = { id: 8, name: "Attic", default: true, items_count: 0 };

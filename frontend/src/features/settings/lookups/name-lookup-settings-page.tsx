@@ -9,9 +9,10 @@ import { SettingsListPage } from "../settings-list";
 import { CreateLookupDrawer } from "./create-lookup-drawer";
 import { EditLookupDrawer } from "./edit-lookup-drawer";
 import { LookupRow } from "./lookup-row";
-import { referenceListKey, type LookupRecord } from "./lookup-api";
+import type { LookupRecord } from "./lookup-api";
 import type { LookupConfig } from "./lookup-configs";
 import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys } from "@/lib/query-keys";
 
 type ViewMode<R> = { mode: "closed" } | { mode: "create" } | { mode: "edit"; record: R };
 
@@ -22,7 +23,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
   const { flash } = useFlash();
   usePageTitle(`${title} · ${database.name}`);
   const [view, setView] = useState<ViewMode<R>>({ mode: "closed" });
-  const key = referenceListKey(queryKey, database.id);
+  const key = referenceListKeys.list(queryKey, database.id);
   const list = useQuery({ queryKey: key, queryFn: () => api.list(database.id) });
   const close = useCallback(() => setView({ mode: "closed" }), []);
   const openCreate = useCallback(() => setView({ mode: "create" }), []);

@@ -1,6 +1,7 @@
 import { useRef, useState, type FormEvent } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { errorText, membersApi } from "@/api";
+import { membersApi } from "@/api/databases";
+import { errorText } from "@/api/errors";
 import { Notice } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Drawer } from "@/components/ui/drawer";
@@ -8,7 +9,8 @@ import { useFlash } from "@/components/ui/flash";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { useFieldFocus } from "../use-field-focus";
-import { inviteFlash, membersKey } from "./members-records";
+import { inviteFlash } from "./members-records";
+import { memberKeys } from "@/lib/query-keys";
 import { useOnOpening } from "@/lib/use-on-opening";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
 
@@ -33,7 +35,7 @@ export function InviteMemberDrawer({ databaseId, open, onClose }: InviteMemberDr
   const invite = useGuardedMutation({
     mutationFn: (address: string) => membersApi.invite(databaseId, address),
     onSuccess: (answer, address) => {
-      void queryClient.invalidateQueries({ queryKey: membersKey(databaseId) });
+      void queryClient.invalidateQueries({ queryKey: memberKeys.list(databaseId) });
       flash(inviteFlash(answer, address));
       onClose();
     },

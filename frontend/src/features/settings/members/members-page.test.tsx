@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MembersPage } from "../members-page";
-import { MEMBER_DATABASE, failure, renderAdminPage, serve } from "../admin-test-harness";
+import { MEMBER_DATABASE, failure, renderAdminPage, serve } from "@/test/admin-page-harness";
 import { inviteFlash } from "./members-records";
 
 const LIST = {

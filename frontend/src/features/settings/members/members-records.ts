@@ -1,5 +1,5 @@
 // The members answer as the page reads it, and the texts that depend on it.
-import type { InvitationAnswer } from "@/api";
+import type { InvitationAnswer } from "@/api/records";
 
 export interface Membership {
   id: number;
@@ -17,8 +17,6 @@ export interface MembersList {
   members: Membership[];
   invitations: DatabaseInvitation[];
 }
-
-export const membersKey = (databaseId: number) => ["database-members", databaseId] as const;
 
 /** The name to show for a member: the e-mail address when the account has no name yet. */
 export function displayName(user: { name: string; email: string }): string {

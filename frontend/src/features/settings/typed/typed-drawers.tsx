@@ -6,7 +6,6 @@ import { errorText } from "@/api/errors";
 import { Button } from "@/components/ui/button";
 import { ConfirmDialog, Drawer } from "@/components/ui/drawer";
 import { useFlash } from "@/components/ui/flash";
-import { referenceListKey } from "../lookups/lookup-api";
 import { CANNOT_UNDO, deleteTitle } from "../settings-list";
 import { useFieldFocus } from "../use-field-focus";
 import { useLastValue } from "../use-last-value";
@@ -22,6 +21,7 @@ import {
 import { TypedFields } from "./typed-fields";
 import { useOnOpening } from "@/lib/use-on-opening";
 import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 /** Extra fields of a drawer's form and what they add to its write. */
 export interface DrawerExtension {
@@ -40,14 +40,14 @@ interface CommonProps<R extends TypedRecord> {
   api: TypedListClient<R>;
   texts: TypedListTexts<R>;
   databaseId: number;
-  listKey: string;
+  listKey: ReferenceListName;
   onClose: () => void;
   extension?: DrawerExtension | undefined;
 }
 
-function useInvalidate(listKey: string, databaseId: number) {
+function useInvalidate(listKey: ReferenceListName, databaseId: number) {
   const queryClient = useQueryClient();
-  return () => void queryClient.invalidateQueries({ queryKey: referenceListKey(listKey, databaseId), exact: true });
+  return () => void queryClient.invalidateQueries({ queryKey: referenceListKeys.list(listKey, databaseId), exact: true });
 }
 
 export function CreateTypedDrawer<R extends TypedRecord>({

@@ -5,11 +5,11 @@ import { useFlash } from "@/components/ui/flash";
 import { useDatabase } from "@/features/database-shell/database-context";
 import { usePageTitle } from "@/lib/page-title";
 import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
-import { referenceListKey } from "../lookups/lookup-api";
 import { RowDefaultButton } from "../row-default-button";
 import { RowButton, RowText, SettingsListPage } from "../settings-list";
 import type { TypedListClient, TypedRecord } from "./typed-config";
 import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
+import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 export interface DefaultActions {
   makeDefault: (id: number) => Promise<unknown>;
@@ -18,7 +18,7 @@ export interface DefaultActions {
 
 export interface TypedListPageProps<R extends TypedRecord> {
   api: TypedListClient<R>;
-  listKey: string;
+  listKey: ReferenceListName;
   title: string;
   description: string;
   noun: string;
@@ -50,7 +50,7 @@ export function TypedListPage<R extends TypedRecord & { default?: boolean }>({
   const queryClient = useQueryClient();
   const { flash } = useFlash();
   const [view, setView] = useState<ViewMode<R>>({ mode: "closed" });
-  const key = referenceListKey(listKey, database.id);
+  const key = referenceListKeys.list(listKey, database.id);
   const list = useQuery({ queryKey: key, queryFn: () => api.list(database.id) });
   const close = useCallback(() => setView({ mode: "closed" }), []);
   const openCreate = useCallback(() => setView({ mode: "create" }), []);

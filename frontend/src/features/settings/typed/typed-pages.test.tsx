@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { AssigneesPage } from "../assignees-page";
 import { OwnersPage } from "../owners-page";
 import { SourcesPage } from "../sources-page";
-import { DATABASE, renderSettingsPage, serveList } from "../settings-test-harness";
+import { DATABASE, renderSettingsPage, serveList } from "@/test/settings-page-harness";
 
 const SAM = { id: 4, name: "Sam", type: "self", default: false, items_count: 3 };
 const NOBODY = { id: 5, name: "Lee", type: null, default: false, items_count: 0 };

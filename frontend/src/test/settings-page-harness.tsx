@@ -2,7 +2,7 @@
 // answers the reference-list requests as the service does.
 import type { ReactNode } from "react";
 import { Outlet } from "react-router";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
 

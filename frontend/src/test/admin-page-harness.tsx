@@ -2,10 +2,10 @@
 // database given, and a service answered by a function of the request.
 import type { ReactNode } from "react";
 import { Outlet } from "react-router";
-import type { Database } from "@/api";
+import type { Database } from "@/api/records";
 import { recordFetch, type RecordedRequest } from "@/test/fetch-recorder";
 import { renderRoutes } from "@/test/render-app";
-import { DATABASE } from "./settings-test-harness";
+import { DATABASE } from "./settings-page-harness";
 
 export { DATABASE };
 

@@ -1,6 +1,6 @@
 // Items and a database shell stand-in for the item screens' tests.
 import { Outlet, type RouteObject } from "react-router";
-import type { Category, Database, Item } from "@/api";
+import type { Category, Database, Item } from "@/api/records";
 import type { DatabaseOutletContext } from "@/features/database-shell/database-context";
 
 export const testDatabase: Database = {
