@@ -93,4 +93,25 @@ describe("exports on the website", () => {
     await history().getByText("The archive could not be written.").waitFor();
     expect(await startButton().isDisabled()).toBe(false);
   });
+
+  it("keeps the user in the app when a listed archive has expired by the time Download is clicked", async () => {
+    await startButton().click();
+    const link = history().getByRole("link", { name: "Download" });
+    await link.waitFor();
+    const listed = await pageRequest(`/databases/${databaseId}/exports`);
+    const ready = listed.body.exports.find((e: { status: string }) => e.status === "ready");
+    const at = page.url();
+    await controlRequest(site.service.url, "clock", { now: (ready.expires_at + 60) * 1000 });
+    try {
+      // The list on screen still offers it.
+      await link.click();
+      await flashShown(page, ["Download failed", "This archive has expired and was removed."], "error");
+      expect(page.url()).toBe(at);
+      await page.getByRole("heading", { name: "Exports", level: 1 }).waitFor();
+      // The list is loaded again and shows what became of the archive.
+      await history().locator(`[data-export-id="${ready.id}"]`).getByText("Archive removed").waitFor();
+    } finally {
+      await controlRequest(site.service.url, "clock", { now: null });
+    }
+  });
 });

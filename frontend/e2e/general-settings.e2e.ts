@@ -76,6 +76,36 @@ describe("database settings on the website", () => {
     expect(await page.getByTestId("next-item-tag").textContent()).toBe("AC-0042");
   });
 
+  it("shows a long tag whole in the preview and on the page, at every width", async () => {
+    const tag = "VERYLONGPREFIX-2024-00000000123456789012";
+    // Neither cut nor clipped: the box holds all of its text.
+    const shownWhole = (testId: string) =>
+      page.getByTestId(testId).evaluate((chip) => {
+        const style = getComputedStyle(chip);
+        return {
+          text: chip.textContent,
+          fits: chip.scrollWidth <= chip.clientWidth && chip.scrollHeight <= chip.clientHeight,
+          cut: style.textOverflow === "ellipsis",
+        };
+      });
+    await page.getByRole("button", { name: "Edit settings" }).click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("database-name");
+    await page.getByLabel("Prefix").fill("VERYLONGPREFIX-2024-");
+    await page.getByLabel("Digits").fill("20");
+    await page.getByLabel("Next item number").fill("123456789012");
+    for (const size of [{ width: 1280, height: 860 }, { width: 960, height: 640 }, { width: 390, height: 800 }]) {
+      await page.setViewportSize(size);
+      expect(await shownWhole("item-tag-preview")).toEqual({ text: tag, fits: true, cut: false });
+    }
+    await page.getByRole("button", { name: "Save changes" }).click();
+    await flashShown(page, ["Saved database settings"]);
+    await drawer().waitFor({ state: "detached" });
+    for (const size of [{ width: 390, height: 800 }, { width: 960, height: 640 }, { width: 1280, height: 860 }]) {
+      await page.setViewportSize(size);
+      await expect.poll(() => shownWhole("next-item-tag")).toEqual({ text: tag, fits: true, cut: false });
+    }
+  });
+
   it("deletes the database; Back does not open it again", async () => {
     await page.goto("/databases");
     await page.getByRole("link", { name: /Bench and bits/ }).waitFor();

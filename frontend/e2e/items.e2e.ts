@@ -322,6 +322,34 @@ describe("the items page", () => {
     await expect.poll(() => row.getAttribute("class")).not.toMatch(/ring-2/);
   }, SLOW);
 
+  it("ends the restored row's highlight with a key pressed the moment the ring is drawn", async () => {
+    const { page } = ada.session;
+    await openItems(page, ada.home);
+    const link = page.locator("a[data-item-id]").first();
+    const id = await link.getAttribute("data-item-id");
+    await link.focus();
+    await page.keyboard.press("Enter");
+    await page.waitForURL(new RegExp(`/items/${id}$`));
+    await page.locator("[data-slot=item-table]").waitFor({ state: "detached" });
+    // In the page, before the list is back: a key press as soon as a row shows the ring, before
+    // anything else of the page can run.
+    await page.evaluate(() => {
+      const observer = new MutationObserver(() => {
+        const lit = document.querySelector("[data-item-row-id].ring-2");
+        if (!lit) return;
+        observer.disconnect();
+        (window as { __ringSeen?: string }).__ringSeen = lit.getAttribute("data-item-row-id") ?? "";
+        document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Shift", bubbles: true }));
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ["class"] });
+    });
+    await page.goBack();
+    await expect.poll(() => page.evaluate(() => (window as { __ringSeen?: string }).__ringSeen)).toBe(id);
+    const row = page.locator(`[data-item-row-id="${id}"]`);
+    await expect.poll(() => row.getAttribute("class")).not.toMatch(/ring-2/);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("data-item-id"))).toBe(id);
+  }, SLOW);
+
   it("keeps Enter and Escape of the open calendar inside the drawer, and takes a typed date", async () => {
     const { page } = ada.session;
     await openItems(page, ada.home);

@@ -60,6 +60,33 @@ describe("keys", () => {
     await expect.poll(() => page.evaluate(() => localStorage.getItem("trovena.theme"))).toBeNull();
   });
 
+  it("moves with Shift+1/2/3 while the account menu is open, and leaves them to an open drawer", async () => {
+    await page.goto(home);
+    await summary(page).waitFor();
+    const menu = page.getByRole("menu");
+    for (const [key, path] of [["Shift+2", "/items"], ["Shift+3", "/settings"], ["Shift+1", ""]] as const) {
+      if ((await menu.count()) === 0) await page.getByRole("button", { name: "Account menu" }).click();
+      await menu.getByRole("menuitem", { name: "User settings" }).waitFor();
+      await page.keyboard.press(key);
+      await page.waitForURL((url) => url.pathname === `${home}${path}`);
+    }
+    if ((await menu.count()) === 0) await page.getByRole("button", { name: "Account menu" }).click();
+    await menu.getByRole("menuitem", { name: "User settings" }).click();
+    await page.getByRole("dialog", { name: "User settings" }).waitFor();
+    await page.locator("[data-slot=drawer] h2").first().click();
+    await page.evaluate(() => {
+      window.addEventListener("keydown", (event) => {
+        if (event.code === "Digit2") (window as unknown as { passed?: boolean }).passed = !event.defaultPrevented;
+      });
+    });
+    await page.keyboard.press("Shift+2");
+    // The key went on through the page, untouched: the shell let it be.
+    expect(await page.evaluate(() => (window as unknown as { passed?: boolean }).passed)).toBe(true);
+    expect(new URL(page.url()).pathname).toBe(home);
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "User settings" }).waitFor({ state: "detached" });
+  });
+
   it("fires no shortcut on a focused checkbox", async () => {
     await page.goto(`${home}/items`);
     await page.locator("[data-item-row-id]").first().waitFor();

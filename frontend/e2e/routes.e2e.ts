@@ -68,4 +68,27 @@ describe("routes", () => {
     await page.waitForURL((url) => url.pathname === "/databases");
     await page.context().close();
   });
+
+  it.each([
+    ["/login", "login-page", false],
+    ["/auth/callback", "auth-callback", false],
+    ["/desktop/printing", "desktop-printing-page", true],
+  ])("shows the app's error screen on %s when its page module fails to load, and Try again loads it", async (path, chunk, signIn) => {
+    const page = await openPage(browser, "about:blank");
+    if (signIn) await signedIn(page);
+    let failing = true;
+    const pattern = new RegExp(`/assets/${chunk}-[^/]*\\.js$`);
+    await page.route(pattern, (route) => (failing ? route.abort() : route.fallback()));
+    const { inject } = await import("vitest");
+    await page.goto(`${inject("baseUrl")}${path}`);
+    await page.getByText("Couldn't show this page").waitFor();
+    expect(await page.getByText("Unexpected Application Error!").count()).toBe(0);
+    failing = false;
+    const loaded = page.waitForResponse((response) => pattern.test(response.url()) && response.ok());
+    await page.getByRole("button", { name: "Try again" }).click();
+    await loaded;
+    await page.locator("[data-slot=route-error]").waitFor({ state: "detached" });
+    expect(new URL(page.url()).pathname).toBe(path);
+    await page.context().close();
+  });
 });

@@ -20,6 +20,10 @@ export function lazyPage<M>(
 ): LazyPageComponent {
   let loaded: ComponentType | null = null;
   let pending: Promise<M> | null = null;
+  const makeLazy = () => lazy(async () => ({ default: pick(await loadModule()) }));
+  // A lazy component keeps its failure for good: after one, the next mount gets a fresh one, so that
+  // the error screen's "Try again" loads the module anew.
+  let current = makeLazy();
   const loadModule = () =>
     (pending ??= load().then(
       (module) => {
@@ -28,14 +32,15 @@ export function lazyPage<M>(
       },
       (failure: unknown) => {
         pending = null;
+        current = makeLazy();
         throw failure;
       },
     ));
   const preload = () => loadModule().then((module) => drawsWith?.(module));
-  const Page = lazy(async () => ({ default: pick(await loadModule()) }));
   function LazyPage() {
     // Decided once per mount, so that the page is never remounted when its module arrives.
     const [ready] = useState(() => loaded);
+    const [Page] = useState(() => current);
     if (ready !== null) {
       const Loaded = ready;
       return <Loaded />;

@@ -62,7 +62,9 @@ const withErrorState = (children: RouteObject[]): RouteObject[] =>
 export const routes: RouteObject[] = [
   {
     element: <AppRoot />,
-    children: [
+    // Every route gets the app's screen for a failure (the sign-in pages among them), inside the root
+    // layout, so the theme keys and the desktop menu keep working.
+    children: withErrorState([
       { path: "/login", element: <LoginPage /> },
       { path: "/auth/callback", element: <AuthCallback /> },
       ...(KitDemoPage ? [{ path: KIT_DEMO_PATH, element: <KitDemoPage /> }] : []),
@@ -102,6 +104,6 @@ export const routes: RouteObject[] = [
         ],
       },
       { path: "*", element: <Navigate to="/" replace /> },
-    ],
+    ]),
   },
 ];

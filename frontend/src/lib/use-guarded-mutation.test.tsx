@@ -5,7 +5,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import type { ReactNode } from "react";
 import { createQueryClient } from "@/app/query-client";
-import { useGuardedMutation } from "./use-guarded-mutation";
+import { byId, useGuardedMutation, useGuardedRowMutation } from "./use-guarded-mutation";
 
 function deferred() {
   let settle: { resolve: (value: string) => void; reject: (error: Error) => void } = { resolve: () => {}, reject: () => {} };
@@ -49,6 +49,41 @@ describe("useGuardedMutation", () => {
   it("hands out no unguarded start", () => {
     const { hook } = setUp();
     expect("mutateAsync" in hook.result.current).toBe(false);
+  });
+
+  it("guards each record by itself: a write on one never holds back a gesture on another", async () => {
+    const runs = new Map<number, ReturnType<typeof deferred>[]>();
+    const write = vi.fn((record: { id: number }) => {
+      const run = deferred();
+      runs.set(record.id, [...(runs.get(record.id) ?? []), run]);
+      return run.promise;
+    });
+    const settled = vi.fn();
+    const client = createQueryClient();
+    const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+    const hook = renderHook(() => useGuardedRowMutation({ mutationFn: write, onSettled: (_d, _e, record) => settled(record.id) }, byId), { wrapper });
+    await act(async () => {
+      hook.result.current.mutate({ id: 1 });
+      hook.result.current.mutate({ id: 1 });
+      hook.result.current.mutate({ id: 2 });
+    });
+    expect(write.mock.calls.map(([record]) => record.id)).toEqual([1, 2]);
+    expect([...hook.result.current.running]).toEqual([1, 2]);
+    // The first record's write settles after the second one started: its own callbacks still run.
+    await act(async () => runs.get(1)![0]!.reject(new Error("refused")));
+    await waitFor(() => expect([...hook.result.current.running]).toEqual([2]));
+    expect(settled).toHaveBeenCalledWith(1);
+    await act(async () => {
+      hook.result.current.mutate({ id: 1 });
+      hook.result.current.mutate({ id: 2 });
+    });
+    expect(write.mock.calls.map(([record]) => record.id)).toEqual([1, 2, 1]);
+    await act(async () => {
+      runs.get(2)![0]!.resolve("done");
+      runs.get(1)![1]!.resolve("done");
+    });
+    await waitFor(() => expect(hook.result.current.running.size).toBe(0));
+    expect(settled.mock.calls.map(([id]) => id)).toEqual([1, 2, 1]);
   });
 
   it("is the only way the web UI starts a write of the query library", () => {

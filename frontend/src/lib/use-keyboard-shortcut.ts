@@ -42,9 +42,10 @@ export function matchesShortcut(event: KeyboardEvent, key: string, shift?: boole
   return /^[0-9]$/.test(wanted) && event.code === `Digit${wanted}`;
 }
 
+/** A handler that returns false leaves the key alone: its default and its way through the page stay. */
 export function useKeyboardShortcut(
   key: string,
-  handler: () => void,
+  handler: () => boolean | void,
   { disabled = false, shift, capture = false }: KeyboardShortcutOptions = {},
 ): void {
   // Registered in the commit itself, so a key pressed right after something closes is already heard.
@@ -52,9 +53,9 @@ export function useKeyboardShortcut(
     if (disabled) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (!matchesShortcut(event, key, shift)) return;
+      if (handler() === false) return;
       event.preventDefault();
       if (capture) event.stopPropagation();
-      handler();
     };
     document.addEventListener("keydown", onKeyDown, { capture });
     return () => document.removeEventListener("keydown", onKeyDown, { capture });

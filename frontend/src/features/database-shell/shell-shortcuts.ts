@@ -42,12 +42,16 @@ export function useShellShortcuts({
   const goTo = useCallback(
     (path: string) => {
       // Drawers are dialogs too: neither the add-item drawer nor a page's drawer may be left behind.
-      if (addItemOpen || anyDialogShown()) return;
+      // Paused, the key goes on to the drawer or dialog.
+      if (addItemOpen || anyDialogShown()) return false;
       void navigate(path);
+      return true;
     },
     [addItemOpen, navigate],
   );
-  useKeyboardShortcut("1", useCallback(() => goTo(base), [goTo, base]), { shift: true });
-  useKeyboardShortcut("2", useCallback(() => goTo(`${base}/items`), [goTo, base]), { shift: true });
-  useKeyboardShortcut("3", useCallback(() => goTo(`${base}/settings`), [goTo, base]), { shift: true });
+  // Heard before an open menu, whose typeahead would otherwise take the key: menus do not pause them.
+  const moves = { shift: true, capture: true };
+  useKeyboardShortcut("1", useCallback(() => goTo(base), [goTo, base]), moves);
+  useKeyboardShortcut("2", useCallback(() => goTo(`${base}/items`), [goTo, base]), moves);
+  useKeyboardShortcut("3", useCallback(() => goTo(`${base}/settings`), [goTo, base]), moves);
 }

@@ -161,7 +161,8 @@ export function ItemsPage() {
       update({ selectedView: view.id });
       setSaveDialog(null);
     },
-    onDeleted: () => update({ selectedView: "all" }),
+    // Only while the deleted view is still the one chosen: the user may have moved on meanwhile.
+    onDeleted: (view) => update((current) => (current.selectedView === view.id ? { selectedView: "all" } : {})),
   });
   const definition = () => ({ text: state.typedText.trim(), filters: state.filters, sort: state.sort });
 
@@ -250,7 +251,7 @@ export function ItemsPage() {
           <SavedViewsMenu
             views={views}
             selected={state.selectedView}
-            busy={writes.create.isPending || writes.update.isPending}
+            busy={writes.create.isPending || writes.update.running.size > 0}
             onChooseAll={() =>
               update({ selectedView: "all", appliedText: "", typedText: "", filters: [], sort: DEFAULT_SORT, page: 1 })
             }

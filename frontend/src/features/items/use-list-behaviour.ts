@@ -79,6 +79,23 @@ export function useFocusRestore(
 ): number | null {
   const [highlighted, setHighlighted] = useState<number | null>(null);
   const done = useRef(false);
+  // Set with the highlight, before it can be drawn: listening from the mount on, no press between
+  // the ring appearing and a listener arriving can leave it on.
+  const lit = useRef(false);
+  useEffect(() => {
+    const end = () => {
+      if (!lit.current) return;
+      lit.current = false;
+      setHighlighted(null);
+    };
+    document.addEventListener("pointerdown", end, true);
+    document.addEventListener("keydown", end, true);
+    return () => {
+      document.removeEventListener("pointerdown", end, true);
+      document.removeEventListener("keydown", end, true);
+    };
+  }, []);
+
   useEffect(() => {
     if (done.current || !restoreLastFocus || !hasItems) return;
     done.current = true;
@@ -92,19 +109,9 @@ export function useFocusRestore(
       return;
     }
     link.focus({ preventScroll: true });
+    lit.current = true;
     setHighlighted(id);
     if (!whollyVisible(row, getScrollRoot())) row.scrollIntoView({ block: "center" });
   }, [listRef, databaseId, restoreLastFocus, hasItems]);
-
-  useEffect(() => {
-    if (highlighted === null) return;
-    const end = () => setHighlighted(null);
-    document.addEventListener("pointerdown", end, true);
-    document.addEventListener("keydown", end, true);
-    return () => {
-      document.removeEventListener("pointerdown", end, true);
-      document.removeEventListener("keydown", end, true);
-    };
-  }, [highlighted]);
   return highlighted;
 }

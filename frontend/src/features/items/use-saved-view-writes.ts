@@ -4,7 +4,9 @@ import type { SavedItemFilter, SavedItemFilterDefinition } from "@/api/records";
 import { useFlash } from "@/components/ui/flash";
 import { errorMessage } from "@/features/uploads/error-message";
 import { itemFilterKeys } from "@/lib/query-keys";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedMutation, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
+
+const byView = ({ view }: { view: SavedItemFilter }) => view.id;
 
 /** Creating, updating and deleting saved views, each ending in a flash notice. */
 export function useSavedViewWrites(databaseId: number, handlers: {
@@ -25,7 +27,8 @@ export function useSavedViewWrites(databaseId: number, handlers: {
     onError: (error) => flash({ tone: "error", title: "Couldn't save filter", description: errorMessage(error, "Try again.") }),
   });
 
-  const update = useGuardedMutation({
+  // Updates and deletions are guarded per view: one under way never holds back another view's.
+  const update = useGuardedRowMutation({
     mutationFn: ({ view, definition }: { view: SavedItemFilter; definition: SavedItemFilterDefinition }) =>
       itemFiltersApi.update(view.id, { definition }),
     onSuccess: (_answer, { view }) => {
@@ -34,9 +37,9 @@ export function useSavedViewWrites(databaseId: number, handlers: {
     },
     onError: (error) =>
       flash({ tone: "error", title: "Couldn't update filter", description: errorMessage(error, "You may not have permission.") }),
-  });
+  }, byView);
 
-  const destroy = useGuardedMutation({
+  const destroy = useGuardedRowMutation({
     mutationFn: (view: SavedItemFilter) => itemFiltersApi.destroy(view.id),
     onSuccess: (_answer, view) => {
       void refetch();
@@ -45,7 +48,7 @@ export function useSavedViewWrites(databaseId: number, handlers: {
     },
     onError: (error) =>
       flash({ tone: "error", title: "Couldn't delete filter", description: errorMessage(error, "You may not have permission.") }),
-  });
+  }, byId);
 
   return { create, update, destroy };
 }

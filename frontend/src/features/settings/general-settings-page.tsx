@@ -98,7 +98,7 @@ export function GeneralSettingsPage() {
             <code
               data-testid="next-item-tag"
               title={tag}
-              className="block truncate rounded-md border bg-muted px-2 py-1 font-mono text-xs"
+              className="block rounded-md border bg-muted px-2 py-1 font-mono text-xs break-all whitespace-pre-wrap"
             >
               {tag}
             </code>

@@ -17,7 +17,7 @@ import { InvitationList } from "./members/invitation-list";
 import { InviteMemberDrawer } from "./members/invite-member-drawer";
 import { MemberList } from "./members/member-list";
 import { displayName, type DatabaseInvitation, type Membership, type MembersList } from "./members/members-records";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 import { memberKeys } from "@/lib/query-keys";
 
 type Confirmation =
@@ -46,7 +46,8 @@ export function MembersPage() {
   });
 
   const invalidate = () => queryClient.invalidateQueries({ queryKey: key });
-  const remove = useGuardedMutation({
+  // Per record: a removal under way never holds back one of another member.
+  const remove = useGuardedRowMutation({
     mutationFn: (member: Membership) => membersApi.remove(member.id),
     onSuccess: (_answer, member) => {
       void invalidate();
@@ -54,8 +55,8 @@ export function MembersPage() {
     },
     onError: (error) =>
       flash({ tone: "error", title: "Couldn't remove member", description: errorText(error, "Please try again.") }),
-  });
-  const cancel = useGuardedMutation({
+  }, byId);
+  const cancel = useGuardedRowMutation({
     mutationFn: (invitation: DatabaseInvitation) => membersApi.cancelInvitation(invitation.id),
     onSuccess: (_answer, invitation) => {
       void invalidate();
@@ -63,7 +64,7 @@ export function MembersPage() {
     },
     onError: (error) =>
       flash({ tone: "error", title: "Couldn't cancel invitation", description: errorText(error, "Please try again.") }),
-  });
+  }, byId);
 
   const closeConfirmation = () => setConfirmation({ mode: "closed" });
   // The closing dialog keeps its texts while it fades out.
@@ -105,12 +106,12 @@ export function MembersPage() {
         <div className="grid gap-5 lg:grid-cols-[1.2fr_1fr] lg:items-start">
           <MemberList
             members={members.data.members}
-            busyMemberId={remove.isPending ? (remove.variables?.id ?? null) : null}
+            busyMemberIds={remove.running}
             onRemove={(member) => setConfirmation({ mode: "remove", member })}
           />
           <InvitationList
             invitations={members.data.invitations}
-            busyInvitationId={cancel.isPending ? (cancel.variables?.id ?? null) : null}
+            busyInvitationIds={cancel.running}
             onCancel={(invitation) => setConfirmation({ mode: "cancel", invitation })}
           />
         </div>

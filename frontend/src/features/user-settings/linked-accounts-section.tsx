@@ -15,7 +15,7 @@ import { ProviderMark, providerLabel } from "./provider-mark";
 import { identitiesQuery } from "./queries";
 import { identityKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 
 export function linkedAccountErrorText(failure: unknown): string {
   if (failure instanceof ApiError) return apiErrorText(failure);
@@ -39,13 +39,13 @@ export function LinkedAccountsSection() {
   const [unlinking, setUnlinking] = useState<Identity | null>(null);
   // The confirmation keeps naming its record while it fades out.
   const shown = useLastValue(unlinking);
-  const unlink = useGuardedMutation({
+  const unlink = useGuardedRowMutation({
     mutationFn: (identity: Identity) => identitiesApi.destroy(identity.id),
     onSuccess: (_answer, identity) => {
       void queryClient.invalidateQueries({ queryKey: identityKeys.all });
       flash({ title: "Account unlinked", description: providerLabel(identity.provider) });
     },
-  });
+  }, byId);
 
   return (
     <section aria-label="Linked accounts" className="flex flex-col gap-3">
@@ -67,14 +67,14 @@ export function LinkedAccountsSection() {
                 <p className="truncate text-sm font-medium">{providerLabel(identity.provider)}</p>
                 <p className="truncate text-xs text-muted-foreground">{identityLine(identity)}</p>
               </div>
-              <Button variant="outline" size="sm" disabled={unlink.isPending} onClick={() => setUnlinking(identity)}>
+              <Button variant="outline" size="sm" disabled={unlink.running.size > 0} onClick={() => setUnlinking(identity)}>
                 Unlink
               </Button>
             </li>
           ))}
         </ul>
       ) : null}
-      {unlink.isError ? <Notice tone="error">{linkedAccountErrorText(unlink.error)}</Notice> : null}
+      {unlink.error !== null ? <Notice tone="error">{linkedAccountErrorText(unlink.error)}</Notice> : null}
       <ConfirmDialog
         open={unlinking !== null}
         onOpenChange={(open) => {
@@ -90,7 +90,7 @@ export function LinkedAccountsSection() {
         }
         confirmLabel="Unlink"
         tone="destructive"
-        busy={unlink.isPending}
+        busy={unlink.running.size > 0}
         onConfirm={() => {
           if (unlinking) {
             unlink.reset();

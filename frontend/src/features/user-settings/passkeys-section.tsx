@@ -14,7 +14,7 @@ import { passkeyErrorText, webAuthnAvailable } from "./passkey-credential";
 import { passkeysQuery } from "./queries";
 import { passkeyKeys } from "@/lib/query-keys";
 import { EmptyBox, SectionHeading } from "./section-heading";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 
 const TITLE = "Passkeys";
 const DESCRIPTION = "Sign in without a code, using your device's biometrics or PIN.";
@@ -44,13 +44,13 @@ function PasskeyList() {
   const [removing, setRemoving] = useState<Passkey | null>(null);
   // The confirmation keeps naming its record while it fades out.
   const shown = useLastValue(removing);
-  const remove = useGuardedMutation({
+  const remove = useGuardedRowMutation({
     mutationFn: (passkey: Passkey) => passkeysApi.destroy(passkey.id),
     onSuccess: (_answer, passkey) => {
       void queryClient.invalidateQueries({ queryKey: passkeyKeys.all });
       flash({ title: "Passkey removed", description: passkey.name });
     },
-  });
+  }, byId);
 
   return (
     <section aria-label={TITLE} className="flex flex-col gap-3">
@@ -86,7 +86,7 @@ function PasskeyList() {
                 variant="ghost"
                 size="icon-sm"
                 aria-label={`Remove passkey ${passkey.name}`}
-                disabled={remove.isPending}
+                disabled={remove.running.size > 0}
                 onClick={() => setRemoving(passkey)}
               >
                 <Trash2 aria-hidden="true" />
@@ -95,7 +95,7 @@ function PasskeyList() {
           ))}
         </ul>
       ) : null}
-      {remove.isError ? <Notice tone="error">{passkeyErrorText(remove.error)}</Notice> : null}
+      {remove.error !== null ? <Notice tone="error">{passkeyErrorText(remove.error)}</Notice> : null}
       <AddPasskeyDialog open={adding} onOpenChange={setAdding} />
       <ConfirmDialog
         open={removing !== null}
@@ -111,7 +111,7 @@ function PasskeyList() {
         }
         confirmLabel="Remove passkey"
         tone="destructive"
-        busy={remove.isPending}
+        busy={remove.running.size > 0}
         onConfirm={() => {
           if (removing) {
             remove.reset();

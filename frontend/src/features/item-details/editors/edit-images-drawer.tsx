@@ -50,11 +50,7 @@ export function EditImagesDrawer({ item, open, onClose, onSaved }: ItemEditorPro
   const removeKept = (image: ItemImage) => {
     const rest = kept.filter((k) => k.id !== image.id);
     setKept(rest);
-    setChoice((current) => choiceAfterRemoval(current, existingKey(image.id), rest, entries));
-  };
-  const removeUpload = (id: number) => {
-    uploads.remove(id);
-    setChoice((current) => choiceAfterRemoval(current, newKey(id), kept, entries.filter((e) => e.id !== id)));
+    setChoice((current) => choiceAfterRemoval(current, existingKey(image.id), rest));
   };
 
   return (
@@ -108,7 +104,7 @@ export function EditImagesDrawer({ item, open, onClose, onSaved }: ItemEditorPro
               primary={choice === newKey(entry.id)}
               onMakePrimary={() => setChoice(newKey(entry.id))}
               {...(entry.error ? { onRetry: () => uploads.retry(entry.id) } : {})}
-              onRemove={() => removeUpload(entry.id)}
+              onRemove={() => uploads.remove(entry.id)}
             />
           ))}
         </ul>

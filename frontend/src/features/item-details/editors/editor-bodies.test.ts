@@ -5,7 +5,7 @@ import { image, testItem } from "@/test/item-fixtures";
 import { acquisitionBody, acquisitionFieldsOf } from "./edit-acquisition-drawer";
 import { trackingFieldsOf } from "./edit-tracking-drawer";
 import { detailsBody, detailsFieldsOf } from "./details-body";
-import { identifierPlans, INCOMPLETE_IDENTIFIER, type IdentifierRow } from "./identifier-rows";
+import { identifierPlans, type IdentifierRow } from "./identifier-rows";
 import { choiceAfterRemoval, imagesBody, initialChoice } from "./image-choice";
 import { emptyProgress, sendRowPlans, type RowPlan } from "./row-requests";
 import { warrantyPlans, type WarrantyRow } from "./warranty-rows";
@@ -99,17 +99,21 @@ describe("warranty plans", () => {
 const identifier = (over: Partial<IdentifierRow>): IdentifierRow => ({ id: 1, type: { id: 5 }, value: "123", ...over });
 
 describe("identifier plans", () => {
-  it.each<[string, IdentifierRow[], RowPlan<unknown>[] | string]>([
+  it.each<[string, IdentifierRow[], RowPlan<unknown>[]]>([
     ["a new row of spaces is left out", [identifier({ value: "   " })], []],
     ["a new row without a type is left out", [identifier({ type: null })], []],
     ["a trimmed value is created", [identifier({ value: " 978 " })], [{ kind: "create", rowId: 1, body: { identifier_type: { id: 5 }, identifier: "978" } }]],
     ["a stored row is updated", [identifier({ persistedId: 9 })], [{ kind: "update", rowId: 1, recordId: 9, body: { identifier_type: { id: 5 }, identifier: "123" } }]],
     ["a removed stored row is deleted", [identifier({ persistedId: 9, remove: true, value: "" })], [{ kind: "delete", rowId: 1, recordId: 9 }]],
-    ["a stored row with its value blanked stops the save", [identifier({ persistedId: 9, value: " " })], INCOMPLETE_IDENTIFIER],
-    ["a stored row with its type cleared stops the save", [identifier({ persistedId: 9, type: null })], INCOMPLETE_IDENTIFIER],
+    ["a stored row with its value blanked is left out, unchanged", [identifier({ persistedId: 9, value: "   " })], []],
+    ["a stored row with its type cleared is left out, unchanged", [identifier({ persistedId: 9, type: null })], []],
+    [
+      "a blanked stored row does not hold back a new one",
+      [identifier({ persistedId: 9, value: " " }), identifier({ id: 2, value: "PROBE-1" })],
+      [{ kind: "create", rowId: 2, body: { identifier_type: { id: 5 }, identifier: "PROBE-1" } }],
+    ],
   ])("%s", (_, rows, expected) => {
-    if (typeof expected === "string") expect(() => identifierPlans(rows, emptyProgress())).toThrow(expected);
-    else expect(identifierPlans(rows, emptyProgress())).toEqual(expected);
+    expect(identifierPlans(rows, emptyProgress())).toEqual(expected);
   });
 });
 
@@ -183,11 +187,10 @@ describe("images body", () => {
   ])("starts from %s", (_, images, choice) => expect(initialChoice(images)).toBe(choice));
 
   it.each([
-    ["a kept choice moves to the first kept image left", "existing-1", "existing-1", [image(2)], [upload(1, "s")], "existing-2"],
-    ["a chosen upload moves to the first tile left", "new-1", "new-1", [], [upload(2, "s")], "new-2"],
-    ["the last tile leaves no choice", "new-1", "new-1", [], [], null],
-    ["another tile leaves the choice", "existing-1", "new-3", [image(1)], [], "existing-1"],
-  ])("on removal, %s", (_, choice, removed, kept, uploads, expected) => {
-    expect(choiceAfterRemoval(choice, removed, kept, uploads)).toBe(expected);
+    ["a kept choice moves to the first kept image left", "existing-1", "existing-1", [image(2)], "existing-2"],
+    ["the last kept image leaves no choice, uploads or not", "existing-1", "existing-1", [], null],
+    ["another kept image leaves the choice", "new-3", "existing-1", [image(2)], "new-3"],
+  ])("on removal, %s", (_, choice, removed, kept, expected) => {
+    expect(choiceAfterRemoval(choice, removed, kept)).toBe(expected);
   });
 });

@@ -19,11 +19,9 @@ export function identifierRowsOf(item: Item): IdentifierRow[] {
 
 export const emptyIdentifierRow = (id: number): IdentifierRow => ({ id, type: null, value: "" });
 
-export const INCOMPLETE_IDENTIFIER = "Each identifier needs both a type and a value.";
-
 /**
- * One request per row. A new row without a type or a value is left out; a stored identifier whose
- * type or value was blanked stops the save, since leaving it out would keep the old one unseen.
+ * One request per row. A row without a type or a value is left out: a stored identifier blanked so
+ * stays as it is on the service (only its remove button deletes it).
  */
 export function identifierPlans(rows: IdentifierRow[], progress: RowProgress): RowPlan<IdentifierProps>[] {
   const plans: RowPlan<IdentifierProps>[] = [];
@@ -34,10 +32,7 @@ export function identifierPlans(rows: IdentifierRow[], progress: RowProgress): R
       continue;
     }
     const value = row.value.trim();
-    if (row.type === null || value === "") {
-      if (recordId !== undefined) throw new Error(INCOMPLETE_IDENTIFIER);
-      continue;
-    }
+    if (row.type === null || value === "") continue;
     const body = { identifier_type: row.type, identifier: value };
     plans.push(recordId !== undefined ? { kind: "update", rowId: row.id, recordId, body } : { kind: "create", rowId: row.id, body });
   }

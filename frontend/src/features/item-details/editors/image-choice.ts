@@ -12,11 +12,14 @@ export function initialChoice(images: ItemImage[]): PrimaryChoice {
   return primary ? existingKey(primary.id) : null;
 }
 
-/** The choice once a tile is gone: unchanged, or the first tile left when it was the one removed. */
-export function choiceAfterRemoval(choice: PrimaryChoice, removedKey: string, kept: ItemImage[], uploads: ImageUploadEntry[]): PrimaryChoice {
+/**
+ * The choice once a kept image is gone: unchanged, or, when it was the one removed, the first kept
+ * image left, else none (an upload is never chosen for the user). Removing an upload leaves the
+ * choice alone.
+ */
+export function choiceAfterRemoval(choice: PrimaryChoice, removedKey: string, kept: ItemImage[]): PrimaryChoice {
   if (choice !== removedKey) return choice;
-  const first = kept[0] ? existingKey(kept[0].id) : uploads[0] ? newKey(uploads[0].id) : null;
-  return first;
+  return kept[0] ? existingKey(kept[0].id) : null;
 }
 
 export interface ImageWriteEntry {

@@ -2,11 +2,22 @@ import { Download } from "lucide-react";
 import { Badge } from "@/components/ui/badge";
 import { buttonVariants } from "@/components/ui/button";
 import { cn } from "@/lib/utils";
+import { useArchiveDownload } from "./archive-download";
 import { exportLine, statusLook, type DatabaseExport } from "./export-records";
 
 export function ExportStatusBadge({ status }: { status: string }) {
   const look = statusLook(status);
   return <Badge variant={look.variant}>{look.badge}</Badge>;
+}
+
+function DownloadLink({ url }: { url: string }) {
+  const download = useArchiveDownload(url);
+  return (
+    <a href={url} onClick={download} className={cn(buttonVariants({ variant: "outline", size: "sm" }), "shrink-0")}>
+      <Download aria-hidden="true" data-icon="inline-start" />
+      Download
+    </a>
+  );
 }
 
 export function ExportRow({ item }: { item: DatabaseExport }) {
@@ -27,10 +38,7 @@ export function ExportRow({ item }: { item: DatabaseExport }) {
         {item.failure_message ? <span className="text-xs break-words text-destructive">{item.failure_message}</span> : null}
       </div>
       {downloadable ? (
-        <a href={item.download_url!} className={cn(buttonVariants({ variant: "outline", size: "sm" }), "shrink-0")}>
-          <Download aria-hidden="true" data-icon="inline-start" />
-          Download
-        </a>
+        <DownloadLink url={item.download_url!} />
       ) : (
         <span className="shrink-0 text-xs text-muted-foreground" data-testid="export-status-text">
           {look.text}

@@ -46,14 +46,14 @@ describe("an export row", () => {
     expect(STATUS_LOOKS[status].badge).toBe(badge);
   });
 
-  it("offers a ready archive as a plain link, and names an export without an archive by its id", () => {
-    render(
+  it("offers a ready archive as a plain link, and names an export without an archive by its id", async () => {
+    renderAdminPage(
       <ul>
         <ExportRow item={BASE} />
         <ExportRow item={{ ...BASE, id: 13, status: "failed", archive_filename: null, failure_message: "The disk is full." }} />
       </ul>,
     );
-    const link = screen.getByRole("link", { name: "Download" });
+    const link = await screen.findByRole("link", { name: "Download" });
     expect(link).toHaveAttribute("href", BASE.download_url);
     expect(link).not.toHaveAttribute("target");
     expect(screen.getByText("Export #13")).toBeInTheDocument();

@@ -146,7 +146,7 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
             </div>
             <code
               data-testid="item-tag-preview"
-              className="max-w-[55%] shrink-0 truncate rounded-md whitespace-pre border bg-background px-2 py-1 font-mono text-xs"
+              className="max-w-[55%] shrink-0 rounded-md border bg-background px-2 py-1 font-mono text-xs break-all whitespace-pre-wrap"
               title={preview}
             >
               {preview}

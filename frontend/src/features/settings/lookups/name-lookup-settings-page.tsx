@@ -11,7 +11,7 @@ import { EditLookupDrawer } from "./edit-lookup-drawer";
 import { LookupRow } from "./lookup-row";
 import type { LookupRecord } from "./lookup-api";
 import type { LookupConfig } from "./lookup-configs";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 import { referenceListKeys } from "@/lib/query-keys";
 
 type ViewMode<R> = { mode: "closed" } | { mode: "create" } | { mode: "edit"; record: R };
@@ -32,7 +32,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
   useKeyboardShortcut("n", openCreate, { shift: true, disabled: view.mode !== "closed" });
 
   const invalidate = () => queryClient.invalidateQueries({ queryKey: key, exact: true });
-  const makeDefault = useGuardedMutation({
+  const makeDefault = useGuardedRowMutation({
     mutationFn: (record: R) => api.makeDefault!(record.id),
     onSuccess: async (_answer, record) => {
       await invalidate();
@@ -45,8 +45,8 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
         description: serviceErrorText(error, "Please try again."),
       });
     },
-  });
-  const clearDefault = useGuardedMutation({
+  }, byId);
+  const clearDefault = useGuardedRowMutation({
     mutationFn: (record: R) => api.clearDefault!(record.id),
     onSuccess: async (_answer, record) => {
       await invalidate();
@@ -59,7 +59,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
         description: serviceErrorText(error, "Please try again."),
       });
     },
-  });
+  }, byId);
 
   return (
     <SettingsListPage
@@ -76,7 +76,7 @@ export function NameLookupSettingsPage<R extends LookupRecord>(config: LookupCon
           noun={noun}
           meta={rowMeta?.(record)}
           defaults={defaults}
-          busy={record.default ? clearDefault.isPending : makeDefault.isPending}
+          busy={record.default ? clearDefault.running.size > 0 : makeDefault.running.size > 0}
           onEdit={openEdit}
           onMakeDefault={makeDefault.mutate}
           onClearDefault={clearDefault.mutate}

@@ -5,11 +5,12 @@ import type { DatabaseInvitation } from "./members-records";
 
 export interface InvitationListProps {
   invitations: DatabaseInvitation[];
-  busyInvitationId: number | null;
+  /** The invitations whose cancellation is under way. */
+  busyInvitationIds: ReadonlySet<number>;
   onCancel: (invitation: DatabaseInvitation) => void;
 }
 
-export function InvitationList({ invitations, busyInvitationId, onCancel }: InvitationListProps) {
+export function InvitationList({ invitations, busyInvitationIds, onCancel }: InvitationListProps) {
   return (
     <Card className="min-w-0">
       <CardHeader>
@@ -35,10 +36,10 @@ export function InvitationList({ invitations, busyInvitationId, onCancel }: Invi
                   variant="ghost"
                   size="icon-sm"
                   aria-label={`Cancel invitation for ${invitation.email}`}
-                  loading={busyInvitationId === invitation.id}
+                  loading={busyInvitationIds.has(invitation.id)}
                   onClick={() => onCancel(invitation)}
                 >
-                  {busyInvitationId === invitation.id ? null : <X aria-hidden="true" />}
+                  {busyInvitationIds.has(invitation.id) ? null : <X aria-hidden="true" />}
                 </Button>
               </li>
             ))}

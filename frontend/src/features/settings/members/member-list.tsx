@@ -6,11 +6,12 @@ import { displayName, type Membership } from "./members-records";
 
 export interface MemberListProps {
   members: Membership[];
-  busyMemberId: number | null;
+  /** The members whose removal is under way. */
+  busyMemberIds: ReadonlySet<number>;
   onRemove: (member: Membership) => void;
 }
 
-export function MemberList({ members, busyMemberId, onRemove }: MemberListProps) {
+export function MemberList({ members, busyMemberIds, onRemove }: MemberListProps) {
   return (
     <Card className="min-w-0">
       <CardHeader>
@@ -33,10 +34,10 @@ export function MemberList({ members, busyMemberId, onRemove }: MemberListProps)
                   variant="ghost"
                   size="icon-sm"
                   aria-label={`Remove ${member.user.email}`}
-                  loading={busyMemberId === member.id}
+                  loading={busyMemberIds.has(member.id)}
                   onClick={() => onRemove(member)}
                 >
-                  {busyMemberId === member.id ? null : <Trash2 aria-hidden="true" />}
+                  {busyMemberIds.has(member.id) ? null : <Trash2 aria-hidden="true" />}
                 </Button>
               )}
             </li>

@@ -8,7 +8,7 @@ import { useKeyboardShortcut } from "@/lib/use-keyboard-shortcut";
 import { RowDefaultButton } from "../row-default-button";
 import { RowButton, RowText, SettingsListPage } from "../settings-list";
 import type { TypedListClient, TypedRecord } from "./typed-config";
-import { useGuardedMutation } from "@/lib/use-guarded-mutation";
+import { byId, useGuardedRowMutation } from "@/lib/use-guarded-mutation";
 import { referenceListKeys, type ReferenceListName } from "@/lib/query-keys";
 
 export interface DefaultActions {
@@ -70,8 +70,8 @@ export function TypedListPage<R extends TypedRecord & { default?: boolean }>({
       });
     },
   });
-  const makeDefault = useGuardedMutation(defaultMutation(true));
-  const clearDefault = useGuardedMutation(defaultMutation(false));
+  const makeDefault = useGuardedRowMutation(defaultMutation(true), byId);
+  const clearDefault = useGuardedRowMutation(defaultMutation(false), byId);
 
   return (
     <SettingsListPage
@@ -93,7 +93,7 @@ export function TypedListPage<R extends TypedRecord & { default?: boolean }>({
                 isDefault={record.default === true}
                 removable
                 noun={noun}
-                busy={record.default ? clearDefault.isPending : makeDefault.isPending}
+                busy={record.default ? clearDefault.running.size > 0 : makeDefault.running.size > 0}
                 onClick={() => (record.default ? clearDefault.mutate(record) : makeDefault.mutate(record))}
               />
             </div>
