@@ -6,20 +6,21 @@
 // The markup page is what any script would cost at best to show this screen with these styles; the
 // React page adds what React itself costs to draw it. Cold and warm as bench/ratios.mjs measures
 // the website; the pages take turns, each round starting with another. With --app, the same for the
-// app's first screen as bench/ratios.mjs measures it: its floor and the markup page (the screen as
-// captured in the app) in the bare WebKitGTK window. A benchmark: it never fails on a figure.
+// app's first screen as bench/ratios.mjs measures it: its floor, the markup page and the React page
+// (the screen as captured in the app) in the bare WebKitGTK window. A benchmark: it never fails on a figure.
 //   node bench/first-screen-floors.mjs [--pairs N] [--frontend DIR] [--screenshots DIR]
 //   scripts/with-test-services node bench/first-screen-floors.mjs [--pairs N] --app build/relw/desktop/host/trovena
 // --screenshots writes each website page as painted, to check that the floors show the app's screen.
-// The markup page in the bare window takes its styles from the built bundle (frontend/dist).
+// The markup and React pages in the bare window take their styles from the built bundle (frontend/dist).
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { parseArgs } from "node:util";
-import { buildBundle, describe, describeRatio, frontendDir, launchChromium, load, pick, ratio, root, startWebsite, takeTurns } from "./harness.mjs";
+import { describe, describeRatio, frontendDir, launchChromium, load, pick, ratio, startWebsite, takeTurns } from "./harness.mjs";
 import { dashboardShown, FLOOR_PATH, FLOOR_READY } from "./ratios/first-screen-marks.mjs";
-import { floorPage, literal, markupPaint, SCREEN_CAPTURE, screenClasses, styleLinks } from "./ratios/floor-page.mjs";
+import { floorPage, markupPaint, styleLinks } from "./ratios/floor-page.mjs";
 import { appFirstScreen } from "./ratios/app-first-screen.mjs";
-import { coldAndWarm, returningVisitor } from "./ratios/website-first-screen.mjs";
+import { buildStackFloor, stackFloorPage } from "./ratios/stack-floor.mjs";
+import { captureScreen, coldAndWarm, REACT_PATH, returningVisitor } from "./ratios/website-first-screen.mjs";
 
 const { values } = parseArgs({
   options: {
@@ -31,49 +32,14 @@ const { values } = parseArgs({
 });
 const DATABASE = "Ada's home";
 // Below the floor's path, so that the marks' watcher waits for the floor's element there.
-const PAGES = { floor: FLOOR_PATH, markup: `${FLOOR_PATH}-markup`, react: `${FLOOR_PATH}-react`, app: "/" };
+const PAGES = { floor: FLOOR_PATH, markup: `${FLOOR_PATH}-markup`, react: REACT_PATH, app: "/" };
 
-/** The app's first screen as it was painted (floor-page.mjs's SCREEN_CAPTURE). */
-async function captureScreen(fresh) {
-  const context = await fresh();
-  try {
-    const page = await context.newPage();
-    await page.goto("/");
-    await page.waitForFunction(dashboardShown(DATABASE));
-    return await page.evaluate(SCREEN_CAPTURE);
-  } finally {
-    await context.close();
-  }
-}
-
-/**
- * The markup and React pages' HTML. The React page's script is built into `dist` beside the app's
- * assets, so that it is cached as they are.
- */
+/** The floor, markup and React pages' HTML. The React page's script is built into `dist` beside the app's assets. */
 async function floorPages({ dist, plan, screen, frontend }) {
-  const styles = styleLinks(readFileSync(join(dist, "index.html"), "utf8"));
-  await buildBundle({
-    outDir: dist,
-    configFile: join(frontend, "vite.config.ts"),
-    root: join(root, "bench/stack-floor"),
-    resolve: { alias: [{ find: /^(react|react-dom)(\/.*)?$/, replacement: `${join(frontend, "node_modules")}/$1$2` }] },
-    build: { emptyOutDir: false, rolldownOptions: { input: join(root, "bench/stack-floor/react.html") } },
-  });
-  const react = readFileSync(join(dist, "react.html"), "utf8");
-  const scripts = (react.match(/<script type="module"[^>]*><\/script>|<link rel="modulepreload"[^>]*>/g) ?? []).join("");
-  const body = `<div id="root"></div>`;
-  const markup = floorPage({ ...plan, head: styles, body, paint: markupPaint(screen) });
-  const drawn = floorPage({
-    ...plan,
-    head: `<script>window.__stackFloorTree = ${literal(screen.tree)};</script>${styles}${scripts}`,
-    body,
-    paint: `() => {
-      ${screenClasses(screen)}
-      window.__stackFloorAnswered = true;
-      if (window.__stackFloorRender) window.__stackFloorRender();
-    }`,
-  });
-  return { floor: floorPage(plan), markup, react: drawn };
+  const entryHtml = readFileSync(join(dist, "index.html"), "utf8");
+  const scripts = await buildStackFloor({ outDir: dist, frontend });
+  const markup = floorPage({ ...plan, head: styleLinks(entryHtml), body: `<div id="root"></div>`, paint: markupPaint(screen) });
+  return { floor: floorPage(plan), markup, react: stackFloorPage({ plan, screen, entryHtml, scripts }) };
 }
 
 /** Each page once it has painted its answers, into `dir`. */
@@ -135,7 +101,7 @@ function show(title, lists) {
 show("website", Object.fromEntries(Object.entries(figures).map(([name, list]) => [name, { cold: pick(list, "cold"), warm: pick(list, "warm") }])));
 if (values.app) {
   console.log(`  load average: ${load()}`);
-  const { floor, markup, app } = await appFirstScreen({ pairs: Number(values.pairs), app: values.app, plan, markup: join(values.frontend, "dist") });
-  show("app", { floor, markup, app });
+  const { floor, markup, react, app } = await appFirstScreen({ pairs: Number(values.pairs), app: values.app, plan, pages: ["markup", "react"], dist: join(values.frontend, "dist") });
+  show("app", { floor, markup, react, app });
 }
 console.log(`load average after: ${load()}`);

@@ -6,6 +6,10 @@
 //      bare WebKitGTK window of startup.mjs loading the floor page (goal 1.5x both);
 //   3. the item table, the search answer to 100 painted rows, against the same 100 rows inserted as
 //      static HTML into the same page, in Chromium and in the app (goal 2x).
+// Beside them, the first screens against the same screen drawn by React alone (ratios/stack-floor.mjs),
+// the floor the web UI's own stack sets, taking turns in the same run: the website cold and warm, and
+// the app's reload against that page in the bare window (goal 1.2x each); and the app's launch
+// against the bare window loading the floor page (goal 1.3x).
 // Each prints the medians, the ranges, the ratio of the medians and the range of the pairs' own ratios,
 // with the load average before and after. A benchmark, not a test: it never fails on a figure.
 //   node bench/ratios.mjs [--pairs N] [--skip-desktop] [--only website|app|items]   (website only without a display)
@@ -43,9 +47,9 @@ if (desktop && (wanted("app") || wanted("items"))) {
 
 const log = (line) => console.log(line);
 const lines = [];
-const show = (title, measured, floor, goal) => {
+const show = (title, measured, floor, goal, floorName = "floor") => {
   const r = ratio(measured, floor);
-  const line = `${title}: ${describeRatio(r)}, goal <= ${goal}x — app ${describe(measured)}; floor ${describe(floor)}`;
+  const line = `${title}: ${describeRatio(r)}, goal <= ${goal}x — app ${describe(measured)}; ${floorName} ${describe(floor)}`;
   lines.push(line);
   log(line);
 };
@@ -54,18 +58,22 @@ log(`ratios to the floor, ${pairs} alternating pairs each; load average before: 
 // The app's floor sends the requests the website's first screen sent: the same web UI decides them.
 let plan;
 if (wanted("website") || (desktop && wanted("app"))) {
-  const web = await websiteFirstScreen({ pairs: wanted("website") ? pairs : 0, frontend, log });
+  const web = await websiteFirstScreen({ pairs: wanted("website") ? pairs : 0, frontend, react: true, log });
   plan = web.plan;
   if (wanted("website")) {
     show("1. website first screen, cold", web.app.cold, web.floor.cold, 1.5);
     show("1. website first screen, warm", web.app.warm, web.floor.warm, 1.3);
+    show("1. website first screen against React alone, cold", web.app.cold, web.react.cold, 1.2, "React alone");
+    show("1. website first screen against React alone, warm", web.app.warm, web.react.warm, 1.2, "React alone");
   }
 }
 if (desktop && wanted("app")) {
   log(`  load average: ${load()}`);
-  const app = await appFirstScreen({ pairs, app: values.app, plan, log, trace: values.trace });
+  const app = await appFirstScreen({ pairs, app: values.app, plan, log, trace: values.trace, pages: ["react"], dist: join(frontend, "dist") });
   show("2. app first screen, cold (launch)", app.app.cold, app.floor.cold, 1.5);
+  show("2. app first screen, cold (launch) against the bare window", app.app.cold, app.floor.cold, 1.3);
   show("2. app first screen, warm (reload)", app.app.warm, app.floor.warm, 1.5);
+  show("2. app first screen, warm (reload) against React alone in the bare window", app.app.warm, app.react.warm, 1.2, "React alone");
 }
 if (wanted("items")) {
   log(`  load average: ${load()}`);

@@ -3,9 +3,30 @@
 // reports the page's first contentful paint exactly as the shell does (SHELL_FIRST_PAINT_FILE).
 // With --cross-origin the page may read answers of other origins without CORS (the floor page of
 // the first-screen ratio calls the local service as the host does, with no preflights).
+// It paints and caches as the app's shell sets WebKit up (desktop/shell/src/painting.cpp, scheme.cpp):
+// on the CPU where GL would be software, and with the browser's cache model.
 #include <webkit2/webkit2.h>
 
 #include <string.h>
+
+static gboolean has_render_node(void) {
+  GDir* dir = g_dir_open("/dev/dri", 0, NULL);
+  if (!dir) return FALSE;
+  gboolean found = FALSE;
+  for (const char* name; !found && (name = g_dir_read_name(dir));) found = g_str_has_prefix(name, "renderD");
+  g_dir_close(dir);
+  return found;
+}
+
+// Skia's GL painting through llvmpipe took twice the CPU painting's time for the first screen's reload.
+static void prefer_cpu_painting_without_gpu(void) {
+  if (g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING")) return;
+  const char* software = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+  gboolean forced =
+      software && (!strcmp(software, "1") || !strcmp(software, "true") || !strcmp(software, "t") ||
+                   !strcmp(software, "yes") || !strcmp(software, "y"));
+  if (!has_render_node() || forced) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
 
 static const char* dist;
 
@@ -85,8 +106,10 @@ int main(int argc, char** argv) {
   }
   dist = argv[1];
   gboolean cross_origin = argc > 2 && strcmp(argv[2], "--cross-origin") == 0;
+  prefer_cpu_painting_without_gpu();
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   webkit_web_context_register_uri_scheme(context, "bench", on_request, NULL, NULL);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "bench");

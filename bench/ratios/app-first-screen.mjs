@@ -13,8 +13,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Session, isolatedAppEnv, keepShaderCacheForBenchmarks, until } from "../../desktop/e2e/webdriver.mjs";
 import { signInBrowserScript } from "../../desktop/e2e/signed-in-app.mjs";
-import { alternate, bareWindow, desktopToken, pick, processStartEpochMs, startService, takeTurns } from "../harness.mjs";
+import { bareWindow, desktopToken, pick, processStartEpochMs, startService, takeTurns } from "../harness.mjs";
 import { floorPage, markupPaint, SCREEN_CAPTURE, styleLinks } from "./floor-page.mjs";
+import { buildStackFloor, stackFloorPage } from "./stack-floor.mjs";
 import { dashboardShown, watcherScript } from "./first-screen-marks.mjs";
 
 const DATABASE = "Ada's home";
@@ -49,24 +50,30 @@ async function collector() {
 }
 
 /**
- * A page for the bare window in `dir` on the floor's: the app's style sheet and fonts (copied from
- * the built bundle in `dist`) and, once the answers are in, the captured screen's markup.
+ * A page for the bare window in `dir` on the floor's, with the app's style sheet and fonts (copied
+ * from the built bundle in `dist`): once the answers are in, the captured screen set as markup, or
+ * (`react`) drawn by React alone (stack-floor.mjs, its script built into `dir`).
  */
-function markupFloor(dir, dist, floor, screen) {
+async function screenFloor(dir, dist, floor, screen, { react = false } = {}) {
   mkdirSync(join(dir, "assets"), { recursive: true });
   for (const file of readdirSync(join(dist, "assets")).filter((name) => /\.(css|woff2)$/.test(name))) {
     copyFileSync(join(dist, "assets", file), join(dir, "assets", file));
   }
-  writeFileSync(join(dir, "index.html"), floorPage({ ...floor, head: styleLinks(readFileSync(join(dist, "index.html"), "utf8")), body: `<div id="root"></div>`, paint: markupPaint(screen) }));
+  const entryHtml = readFileSync(join(dist, "index.html"), "utf8");
+  const html = react
+    ? stackFloorPage({ plan: floor, screen, entryHtml, scripts: await buildStackFloor({ outDir: dir }) })
+    : floorPage({ ...floor, head: styleLinks(entryHtml), body: `<div id="root"></div>`, paint: markupPaint(screen) });
+  writeFileSync(join(dir, "index.html"), html);
 }
 
 /**
  * { app: { cold, warm }, floor: { cold, warm } } lists of `pairs` figures each, in ms. `plan` is the
  * floor's requests as the website's first screen sent them (its API origin is replaced by this
- * run's service). With `markup` (the built bundle's folder), a third page takes turns with them:
- * the floor with the app's styles and the app's first screen as captured, as `markup: { cold, warm }`.
+ * run's service). Each of `pages` ("markup", "react") adds a page that takes turns with them, with
+ * the app's styles from `dist` (the built bundle the app embeds) and the app's first screen as
+ * captured in it: set as markup, or drawn by React alone, as `markup` and `react: { cold, warm }`.
  */
-export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace = false, markup = null }) {
+export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace = false, pages = [], dist = null }) {
   keepShaderCacheForBenchmarks();
   const home = mkdtempSync(join(tmpdir(), "trovena-bench-ratio-app-"));
   const service = await startService({ data: join(home, "service"), testControl: true });
@@ -121,10 +128,11 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
     );
     // WebKit writes local storage to disk a moment later: the remembered database must be there.
     await until(() => session.execute("return Object.keys(localStorage).some((key) => key.startsWith('trovena.last-database.'));"), { what: "the remembered database" });
-    const markupDir = join(home, "markup");
-    if (markup) {
+    const pageDirs = Object.fromEntries(pages.map((name) => [name, join(home, name)]));
+    if (pages.length) {
       await until(() => session.execute(`return ${dashboardShown(DATABASE)};`), { what: "the dashboard" });
-      markupFloor(markupDir, markup, floor, await session.execute(`return ${SCREEN_CAPTURE};`));
+      const screen = await session.execute(`return ${SCREEN_CAPTURE};`);
+      for (const name of pages) await screenFloor(pageDirs[name], dist, floor, screen, { react: name === "react" });
     }
     await new Promise((r) => setTimeout(r, 2000));
     await session.stop();
@@ -177,16 +185,10 @@ export async function appFirstScreen({ pairs, app, plan, log = () => {}, trace =
       }
     };
     // One of each first, not counted: the file cache and the shader cache, as a user's machine has them.
-    await appRun();
-    await floorRun(floorDir)();
-    if (markup) await floorRun(markupDir)();
-    const both = (list) => ({ cold: pick(list, "cold"), warm: pick(list, "warm") });
-    if (markup) {
-      const runs = await takeTurns(pairs, { app: appRun, floor: floorRun(floorDir), markup: floorRun(markupDir) });
-      return { app: both(runs.app), floor: both(runs.floor), markup: both(runs.markup) };
-    }
-    const runs = await alternate(pairs, appRun, floorRun(floorDir));
-    return { app: both(runs.measure), floor: both(runs.floor) };
+    const runs = { app: appRun, floor: floorRun(floorDir), ...Object.fromEntries(pages.map((name) => [name, floorRun(pageDirs[name])])) };
+    for (const run of Object.values(runs)) await run();
+    const figures = await takeTurns(pairs, runs);
+    return Object.fromEntries(Object.entries(figures).map(([name, list]) => [name, { cold: pick(list, "cold"), warm: pick(list, "warm") }]));
   } finally {
     await posts.close();
     await service.stop();
