@@ -34,7 +34,8 @@ const CARD_HIGHLIGHTED = cn(CARD, "ring-2 ring-primary/70");
 // the page colour inside it: over a photo of any colour one of the two stands out.
 const CARD_LINK = "absolute inset-0 z-10 rounded-xl focus-visible:ring-4 focus-visible:ring-background focus-visible:ring-inset";
 const BOX_CORNER = cn(
-  "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-0.5 opacity-0 shadow-sm transition-opacity",
+  // 3 px around the 18 px box keep the card's link 24 px away from its centre.
+  "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-[3px] opacity-0 shadow-sm transition-opacity",
   "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
 );
 const BOX_CORNER_SHOWN = cn(BOX_CORNER, "opacity-100");
@@ -183,7 +184,7 @@ export function ItemCardGrid({
           indeterminate={header.indeterminate}
           onCheckedChange={onVisibleSelectionChange}
         />
-        <span className="font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase">
+        <span className="font-mono text-[10px] tracking-[0.06em] text-foreground/70 uppercase">
           {items.length} {items.length === 1 ? "item" : "items"} on this page
         </span>
       </div>
