@@ -210,3 +210,29 @@ describe("file inputs hidden behind their labels", () => {
     await page.goto("/databases");
   });
 });
+
+describe("the item cards by keyboard", () => {
+  it.each(["light", "dark"] as const)("show the focus of each card's link at 3:1 or more in the %s palette", async (scheme) => {
+    const { page } = session;
+    await page.emulateMedia({ colorScheme: scheme });
+    try {
+      await page.goto(`/databases/${home}/items`);
+      await page.locator("[data-item-row-id]").first().waitFor();
+      const toggle = page.getByRole("group", { name: "View mode" }).getByRole("button", { name: "Card view" });
+      if ((await toggle.getAttribute("aria-pressed")) !== "true") await toggle.click();
+      const links = page.locator("[data-slot=item-card-grid] a[data-item-id]");
+      await links.first().waitFor();
+      await untilStill(page);
+      const count = await links.count();
+      expect(count).toBeGreaterThan(1);
+      for (let index = 0; index < count; index += 1) {
+        const id = await links.nth(index).getAttribute("data-item-id");
+        expect(await tabTo(page, `[data-slot=item-card-grid] a[data-item-id="${id}"]`)).toBe(true);
+        const shown = await focusShownAround(page, (await links.nth(index).boundingBox())!);
+        expect(shown.changed, `card ${id}`).toBeGreaterThanOrEqual(shown.needed);
+      }
+    } finally {
+      await page.emulateMedia({ colorScheme: "light" });
+    }
+  });
+});
