@@ -51,15 +51,15 @@ const AccountTrigger = forwardRef<HTMLButtonElement, ComponentProps<"button"> & 
         {...props}
       >
         <span id={textId} className="hidden min-w-0 flex-col items-end text-right md:flex">
-          <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>
+          <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>{" "}
           <span className="w-full truncate text-sm font-medium">{displayName}</span>
         </span>
+        {/* The letter is drawn, not written: a picture of the user, not part of the names the trigger shows. */}
         <span
           aria-hidden="true"
-          className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background"
-        >
-          {avatarLetter(user)}
-        </span>
+          data-letter={avatarLetter(user)}
+          className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background before:content-[attr(data-letter)]"
+        />
         <ChevronDown aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
         <span id={labelId} hidden>
           Account menu
