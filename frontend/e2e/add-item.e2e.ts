@@ -155,10 +155,10 @@ describe("the add-item wizard", () => {
     await page.locator("body").press("n");
     const search = wizard(page).getByLabel("Search categories");
     await expect.poll(() => search.evaluate((input) => input === document.activeElement)).toBe(true);
-    const tiles = wizard(page).getByRole("list", { name: "Categories" }).getByRole("button");
-    const active = () => tiles.evaluateAll((buttons) => buttons.findIndex((b) => b.hasAttribute("data-active")));
+    const tiles = wizard(page).getByRole("listbox", { name: "Categories" }).getByRole("option");
+    const active = () => tiles.evaluateAll((options) => options.findIndex((o) => o.hasAttribute("data-active")));
     const columns = () =>
-      wizard(page).getByRole("list", { name: "Categories" }).evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(" ").length);
+      wizard(page).getByRole("listbox", { name: "Categories" }).evaluate((grid) => getComputedStyle(grid).gridTemplateColumns.split(" ").length);
     expect(await columns()).toBe(3);
     for (const [keyName, index] of [["ArrowRight", 1], ["ArrowDown", 4], ["ArrowLeft", 3], ["ArrowUp", 0], ["ArrowUp", 0]] as const) {
       await page.keyboard.press(keyName);

@@ -4,6 +4,7 @@
 // around the element.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { strongChanges } from "./focus-contrast";
 import { databaseId, signedIn, startItemsSite, type ItemsSite } from "./items-site";
 
 let site: ItemsSite;
@@ -22,34 +23,6 @@ interface Measured {
   element: string;
   changed: number;
   needed: number;
-}
-
-/** Pixels that differ by at least 3:1 between the two pictures of the same area. */
-async function strongChanges(page: Page, focused: Buffer, unfocused: Buffer): Promise<number> {
-  return page.evaluate(
-    async ([a, b]) => {
-      const decode = async (base64: string) => {
-        const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
-        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-        const context = canvas.getContext("2d")!;
-        context.drawImage(bitmap, 0, 0);
-        return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-      };
-      const [one, two] = [await decode(a!), await decode(b!)];
-      const channel = (v: number) => {
-        const c = v / 255;
-        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-      };
-      const luminance = (d: Uint8ClampedArray, i: number) => 0.2126 * channel(d[i]!) + 0.7152 * channel(d[i + 1]!) + 0.0722 * channel(d[i + 2]!);
-      let count = 0;
-      for (let i = 0; i < one.length; i += 4) {
-        const [x, y] = [luminance(one, i), luminance(two, i)];
-        if ((Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05) >= 3) count += 1;
-      }
-      return count;
-    },
-    [focused.toString("base64"), unfocused.toString("base64")],
-  );
 }
 
 /** Tabs through the page from its start and measures the indicator of each element reached. */

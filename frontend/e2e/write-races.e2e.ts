@@ -64,7 +64,7 @@ async function discard() {
 /** Chooses the tool category with the keyboard and walks to the last step with `name`. */
 async function toolToLastStep(name: string) {
   await page.keyboard.type("Tool");
-  await wizard().getByRole("list", { name: "Categories" }).getByRole("button", { name: /^Tool/ }).waitFor();
+  await wizard().getByRole("listbox", { name: "Categories" }).getByRole("option", { name: /^Tool/ }).waitFor();
   await page.keyboard.press("Enter");
   const nameField = wizard().locator("#item-name");
   await expect.poll(() => isFocused(nameField)).toBe(true);

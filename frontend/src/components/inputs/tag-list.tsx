@@ -17,7 +17,9 @@ export function TagList({ tags, limit = 3, compact = false, className, linkBase 
   const shown = tags.slice(0, limit);
   const rest = tags.length - shown.length;
   return (
-    <div data-slot="tag-list" className={cn("flex min-w-0 flex-wrap items-center gap-1", className)}>
+    // Chips that are links stand 10 px apart: side by side at 4 px, each of these 20 px high targets
+    // came closer to the next than the 24 px that a small target needs around it.
+    <div data-slot="tag-list" className={cn("flex min-w-0 flex-wrap items-center gap-1", linkBase !== undefined && "gap-x-2.5", className)}>
       {shown.map((tag) => (
         <TagChip
           key={tag.id}

@@ -210,7 +210,7 @@ export function AddItemDrawer({ database, open, onOpenChange }: AddItemDrawerPro
                 {errorMessage(categories.error, "Try again.")}
               </Notice>
             ) : (
-              <CategoryStep categories={categories.data} chosen={category} onChoose={choose} />
+              <CategoryStep categories={categories.data} chosen={category} onChoose={choose} autoFocus={open} />
             )
           ) : null}
           {step === 2 && category ? (

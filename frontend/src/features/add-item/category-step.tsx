@@ -1,4 +1,4 @@
-import { useRef, useState, type KeyboardEvent } from "react";
+import { useId, useRef, useState, type KeyboardEvent } from "react";
 import { Check, ScanBarcode, Search } from "lucide-react";
 import type { Category } from "@/api/records";
 import { categoryIcon } from "@/components/inputs/category-icon";
@@ -23,15 +23,19 @@ export interface CategoryStepProps {
   categories: Category[];
   chosen: Category | null;
   onChoose: (category: Category, term: string | null) => void;
+  /** Off while the drawer slides out: the search field must not pull the focus into a closing drawer. */
+  autoFocus: boolean;
 }
 
-export function CategoryStep({ categories, chosen, onChoose }: CategoryStepProps) {
+export function CategoryStep({ categories, chosen, onChoose, autoFocus }: CategoryStepProps) {
   const [search, setSearch] = useState("");
   const [active, setActive] = useState(0);
   const inputRef = useRef<HTMLInputElement>(null);
   const gridRef = useRef<HTMLUListElement>(null);
   const guard = useScannerEnterGuard();
-  useSoonFocus(inputRef, true);
+  const listId = useId();
+  const optionId = (index: number) => `${listId}-${index}`;
+  useSoonFocus(inputRef, autoFocus);
 
   const needle = search.trim().toLowerCase();
   const shown = needle === "" ? categories : categories.filter((c) => c.name.toLowerCase().includes(needle));
@@ -61,9 +65,16 @@ export function CategoryStep({ categories, chosen, onChoose }: CategoryStepProps
         <Label htmlFor="category-search">Search categories</Label>
         <div className="relative">
           <Search aria-hidden="true" className="pointer-events-none absolute top-1/2 left-3 size-4 -translate-y-1/2 text-muted-foreground" />
+          {/* The tiles are the field's options: the arrow keys move the active one, which assistive
+              technology follows through the active descendant. */}
           <Input
             ref={inputRef}
             id="category-search"
+            role="combobox"
+            aria-expanded={shown.length > 0}
+            aria-controls={shown.length > 0 ? listId : undefined}
+            aria-autocomplete="list"
+            aria-activedescendant={shown[active] ? optionId(active) : undefined}
             className="pl-9"
             placeholder="Search item categories or scan a barcode"
             value={search}
@@ -96,26 +107,27 @@ export function CategoryStep({ categories, chosen, onChoose }: CategoryStepProps
       {shown.length === 0 ? (
         <p className="py-6 text-center text-sm text-muted-foreground">No categories match "{search.trim()}".</p>
       ) : (
-        <ul ref={gridRef} aria-label="Categories" className="grid grid-cols-2 gap-2 sm:grid-cols-3">
+        <ul ref={gridRef} id={listId} role="listbox" aria-label="Categories" className="grid grid-cols-2 gap-2 sm:grid-cols-3">
           {shown.map((category, i) => {
             const Icon = categoryIcon(category);
             const marked = chosen?.id === category.id || i === active;
             return (
-              <li key={category.id} className="min-w-0">
-                <button
-                  type="button"
-                  data-active={i === active ? "" : undefined}
-                  onMouseEnter={() => setActive(i)}
-                  onClick={() => onChoose(category, null)}
-                  className={cn(
-                    "flex w-full min-w-0 items-center gap-2 rounded-lg border px-3 py-3 text-left text-sm hover:bg-muted",
-                    i === active && "border-primary/50 bg-primary/5",
-                  )}
-                >
-                  <Icon aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
-                  <span className="min-w-0 flex-1 truncate font-medium">{category.name}</span>
-                  {marked ? <Check aria-hidden="true" className="size-4 shrink-0 text-primary" /> : null}
-                </button>
+              <li
+                key={category.id}
+                id={optionId(i)}
+                role="option"
+                aria-selected={i === active}
+                data-active={i === active ? "" : undefined}
+                onMouseEnter={() => setActive(i)}
+                onClick={() => onChoose(category, null)}
+                className={cn(
+                  "flex min-w-0 cursor-pointer items-center gap-2 rounded-lg border px-3 py-3 text-left text-sm hover:bg-muted",
+                  i === active && "border-primary/50 bg-primary/5",
+                )}
+              >
+                <Icon aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
+                <span className="min-w-0 flex-1 truncate font-medium">{category.name}</span>
+                {marked ? <Check aria-hidden="true" className="size-4 shrink-0 text-primary" /> : null}
               </li>
             );
           })}

@@ -1,5 +1,6 @@
 import { ImageOff, LoaderCircle } from "lucide-react";
-import { Button, buttonVariants } from "@/components/ui/button";
+import { Button } from "@/components/ui/button";
+import { FileButtonLabel } from "@/components/ui/file-button-label";
 import { Label } from "@/components/ui/label";
 import type { ImageUploadEntry, ImageUploadsApi } from "@/features/uploads";
 import { useBrokenImage } from "@/lib/use-broken-image";
@@ -73,12 +74,10 @@ export function ImagePickerField({ uploads }: { uploads: ImageUploadsApi }) {
           type="file"
           accept="image/*"
           multiple
-          className="sr-only"
+          className="peer sr-only"
           onChange={(event) => uploads.chooseFiles(event.target.files)}
         />
-        <label htmlFor="item-image" className={cn(buttonVariants({ variant: "outline", size: "sm" }), "cursor-pointer")}>
-          {images.length > 0 ? "Add images" : "Choose images"}
-        </label>
+        <FileButtonLabel htmlFor="item-image">{images.length > 0 ? "Add images" : "Choose images"}</FileButtonLabel>
         {images.length > 0 ? (
           <Button type="button" size="sm" variant="ghost" onClick={uploads.reset}>
             Clear all

@@ -49,7 +49,8 @@ export function BreakdownCard({ stats, loading }: BreakdownCardProps) {
               (event.currentTarget.parentElement?.children[next] as HTMLElement | undefined)?.focus();
             }}
             className={cn(
-              "rounded-md px-2.5 py-1 text-xs font-medium text-muted-foreground outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50",
+              // On the muted track the muted text falls below 4.5:1.
+              "rounded-md px-2.5 py-1 text-xs font-medium text-foreground/70 outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50",
               i === selected && "bg-background text-foreground shadow-sm",
             )}
           >

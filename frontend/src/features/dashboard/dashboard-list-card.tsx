@@ -5,6 +5,7 @@ import { Link } from "react-router";
 import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { cn } from "@/lib/utils";
+import { DASHBOARD_LINK } from "./link-text";
 
 export type CardTone = "primary" | "warning" | "destructive";
 
@@ -64,7 +65,7 @@ export function DashboardListCard(props: DashboardListCardProps) {
       </div>
       {loaded && total > visible ? (
         <div className="border-t px-3 pt-3">
-          <Link to={footerTo} className="inline-flex items-center gap-1 text-sm font-medium text-primary hover:underline">
+          <Link to={footerTo} className={`inline-flex ${DASHBOARD_LINK}`}>
             Show {total - visible} more
             <ArrowRight aria-hidden="true" className="size-3.5" />
           </Link>

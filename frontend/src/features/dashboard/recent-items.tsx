@@ -6,6 +6,7 @@ import { Card } from "@/components/ui/card";
 import { Spinner } from "@/components/ui/spinner";
 import { useCategoryIcons, type CategoryIconFn } from "./category-icons";
 import { formatItemAge } from "./format";
+import { DASHBOARD_LINK } from "./link-text";
 
 function Thumb({ item, categoryIcon }: { item: ItemSummary; categoryIcon: CategoryIconFn | null }) {
   const Icon = !item.category ? ImageOff : categoryIcon ? categoryIcon(item.category) : Package;
@@ -71,7 +72,7 @@ export function RecentItemsList({ base, items, loading, onAddItem, now }: Recent
         </li>
       ))}
       <li>
-        <Link to={`${base}/items`} className="flex items-center gap-1 pt-2 text-sm font-medium text-primary hover:underline">
+        <Link to={`${base}/items`} className={`flex pt-2 ${DASHBOARD_LINK}`}>
           See all items
           <ArrowRight aria-hidden="true" className="size-3.5" />
         </Link>
@@ -88,7 +89,7 @@ export function RecentItemsSection(props: RecentItemsListProps) {
           <h2 className="font-heading text-base font-semibold">Recently added</h2>
           <p className="text-sm text-muted-foreground">The latest six items to land in the database.</p>
         </div>
-        <Link to={`${props.base}/items`} className="inline-flex shrink-0 items-center gap-1 text-sm font-medium text-primary hover:underline">
+        <Link to={`${props.base}/items`} className={`inline-flex shrink-0 ${DASHBOARD_LINK}`}>
           See all
           <ArrowRight aria-hidden="true" className="size-3.5" />
         </Link>

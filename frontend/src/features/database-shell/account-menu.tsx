@@ -1,4 +1,4 @@
-import { forwardRef, useEffect, useLayoutEffect, useRef, useState, type ComponentProps } from "react";
+import { forwardRef, useEffect, useId, useLayoutEffect, useRef, useState, type ComponentProps } from "react";
 import { ChevronDown } from "lucide-react";
 import { useQueryClient } from "@tanstack/react-query";
 import type { Database, User } from "@/api/records";
@@ -38,25 +38,32 @@ const AccountTrigger = forwardRef<HTMLButtonElement, ComponentProps<"button"> & 
   function AccountTrigger({ database, ...props }, ref) {
     const { user } = useAuth();
     const displayName = user?.name || user?.email || "";
+    const textId = useId();
+    const labelId = useId();
+    // Its name begins with the names it shows, then what it is.
     return (
       <button
         ref={ref}
         type="button"
         aria-label="Account menu"
+        aria-labelledby={`${textId} ${labelId}`}
         className="flex max-w-[46vw] min-w-0 items-center gap-2 rounded-md px-1.5 py-1 outline-none hover:bg-muted focus-visible:bg-muted data-popup-open:bg-muted"
         {...props}
       >
-        <span className="hidden min-w-0 flex-col items-end text-right md:flex">
-          <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>
+        <span id={textId} className="hidden min-w-0 flex-col items-end text-right md:flex">
+          <span className="w-full truncate text-xs text-muted-foreground">{database.name}</span>{" "}
           <span className="w-full truncate text-sm font-medium">{displayName}</span>
         </span>
+        {/* The letter is drawn, not written: a picture of the user, not part of the names the trigger shows. */}
         <span
           aria-hidden="true"
-          className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background"
-        >
-          {avatarLetter(user)}
-        </span>
+          data-letter={avatarLetter(user)}
+          className="flex size-7 shrink-0 items-center justify-center rounded-sm bg-foreground font-mono text-sm text-background before:content-[attr(data-letter)]"
+        />
         <ChevronDown aria-hidden="true" className="size-4 shrink-0 text-muted-foreground" />
+        <span id={labelId} hidden>
+          Account menu
+        </span>
       </button>
     );
   },

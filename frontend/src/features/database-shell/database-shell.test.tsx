@@ -132,7 +132,7 @@ function Page({ title }: { title: string }) {
 // user can press, so the cases wait for the real trigger. The early press is a browser case.
 function accountMenuTrigger(): Promise<HTMLElement> {
   return waitFor(() => {
-    const trigger = screen.getByRole("button", { name: "Account menu" });
+    const trigger = screen.getByRole("button", { name: /Account menu$/ });
     expect(trigger).toHaveAttribute("data-slot", "dropdown-menu-trigger");
     return trigger;
   });

@@ -82,7 +82,8 @@ export function KeyboardShortcutsDialog({ open, onOpenChange }: { open: boolean;
                     {shortcut.keys.map((key, index) => (
                       <Fragment key={key}>
                         {index > 0 ? <span aria-hidden="true">+</span> : null}
-                        <Kbd>{key}</Kbd>
+                        {/* In the foreground colour: a chip of muted text at its 80 % is too faint. */}
+                        <Kbd className="text-foreground">{key}</Kbd>
                       </Fragment>
                     ))}
                   </span>

@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { X } from "lucide-react";
 import type { ItemImage } from "@/api/records";
 import { useEscapeStack, useScrollLock } from "@/components/ui/drawer";
+import { useFocusTrap } from "@/components/ui/focus-trap";
 
 export interface ImageLightboxProps {
   images: ItemImage[];
@@ -16,11 +17,13 @@ export function ImageLightbox({ images, index, onIndexChange, onClose }: ImageLi
   const visible = image !== undefined;
   const count = images.length;
   const closeRef = useRef<HTMLButtonElement>(null);
+  const layerRef = useRef<HTMLDivElement>(null);
   const latest = useRef({ index, count, onIndexChange });
   latest.current = { index, count, onIndexChange };
 
   useEscapeStack(onClose, visible);
   useScrollLock(visible);
+  useFocusTrap(layerRef, visible);
 
   useEffect(() => {
     if (!visible) return;
@@ -43,7 +46,15 @@ export function ImageLightbox({ images, index, onIndexChange, onClose }: ImageLi
 
   if (!visible || index === null) return null;
   return createPortal(
-    <div data-slot="image-lightbox" role="dialog" aria-modal="true" aria-label="Image preview" className="fixed inset-0 z-60 flex items-center justify-center p-4">
+    // Its controls sit on black in both palettes, so the focus outline is the light one.
+    <div
+      ref={layerRef}
+      data-slot="image-lightbox"
+      role="dialog"
+      aria-modal="true"
+      aria-label="Image preview"
+      className="fixed inset-0 z-60 flex items-center justify-center p-4 [--focus-indicator:#fbf6e9]"
+    >
       <button type="button" aria-label="Close" tabIndex={-1} onClick={onClose} className="absolute inset-0 cursor-default bg-black/85" />
       <button
         ref={closeRef}

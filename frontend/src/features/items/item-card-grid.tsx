@@ -30,8 +30,12 @@ const CARD = cn(
   "data-selected:border-primary/60 data-selected:ring-1 data-selected:ring-primary/40",
 );
 const CARD_HIGHLIGHTED = cn(CARD, "ring-2 ring-primary/70");
+// The card clips what leaves it, so the focus outline is drawn just inside its edge, with a band in
+// the page colour inside it: over a photo of any colour one of the two stands out.
+const CARD_LINK = "absolute inset-0 z-10 rounded-xl focus-visible:ring-4 focus-visible:ring-background focus-visible:ring-inset";
 const BOX_CORNER = cn(
-  "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-0.5 opacity-0 shadow-sm transition-opacity",
+  // 3 px around the 18 px box keep the card's link 24 px away from its centre.
+  "absolute top-2 left-2 z-20 rounded-sm bg-card/90 p-[3px] opacity-0 shadow-sm transition-opacity",
   "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
 );
 const BOX_CORNER_SHOWN = cn(BOX_CORNER, "opacity-100");
@@ -73,7 +77,8 @@ const ItemCard = memo(function ItemCard({ item, links, selected, highlighted, on
         aria-label={item.name}
         data-item-id={item.id}
         onClick={links.onClick}
-        className="absolute inset-0 z-10 rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-ring/60"
+        data-focus="inset"
+        className={CARD_LINK}
       />
       <div className="relative aspect-square overflow-hidden" style={{ backgroundImage: cardBackground(item.category?.id) }}>
         {item.primary_image_thumb_url ? (
@@ -91,9 +96,11 @@ const ItemCard = memo(function ItemCard({ item, links, selected, highlighted, on
           />
         </span>
         {warranty ? (
+          // An icon only: as an image it carries its label as a name that assistive technology reads.
           <span
             data-slot="badge"
             data-variant={warranty.variant}
+            role="img"
             aria-label={warranty.label}
             title={warranty.label}
             className={WARRANTY_BADGE[warranty.variant]}
@@ -177,7 +184,7 @@ export function ItemCardGrid({
           indeterminate={header.indeterminate}
           onCheckedChange={onVisibleSelectionChange}
         />
-        <span className="font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase">
+        <span className="font-mono text-[10px] tracking-[0.06em] text-foreground/70 uppercase">
           {items.length} {items.length === 1 ? "item" : "items"} on this page
         </span>
       </div>

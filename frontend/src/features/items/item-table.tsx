@@ -17,12 +17,15 @@ const WIDE_TITLES = ["Status", "Location", "Condition", "Owner", "Assigned to"];
 const ROW_ICONS: LucideIcon[] = [Fingerprint, CircleDot, MapPin, PackageCheck, User];
 
 // Every class list of a row is merged once here, not once per row.
+// The header's and a selected row's tints sit under muted text: their text is the foreground at
+// 70 %, which keeps 4.5:1 on both.
 const HEADER = cn(
-  "grid items-center gap-x-3 bg-muted/40 py-2 pr-3 font-mono text-[10px] tracking-[0.06em] text-muted-foreground uppercase",
+  "grid items-center gap-x-3 bg-muted/40 py-2 pr-3 font-mono text-[10px] tracking-[0.06em] text-foreground/70 uppercase",
   COLUMNS,
 );
 const ROW = cn(
   "grid items-center gap-x-3 border-t pr-3 transition-colors hover:bg-muted/50 data-selected:bg-primary/5",
+  "data-selected:[&_.text-muted-foreground]:text-foreground/70",
   COLUMNS,
 );
 const ROW_HIGHLIGHTED = `${ROW} ring-2 ring-primary/60 ring-inset`;
@@ -30,7 +33,9 @@ const LINK =
   "col-[2/-1] -mr-3 grid grid-cols-subgrid items-center py-2.5 pr-3 outline-none focus-visible:bg-muted/70 focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset";
 const THUMB =
   "flex size-10 shrink-0 items-center justify-center overflow-hidden rounded-md border bg-muted text-muted-foreground";
-const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }));
+// The tag's tint laid on the card colour, not on the row: a selected row's tint under it took its
+// text below 4.5:1.
+const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }), "bg-[color-mix(in_srgb,var(--accent)_10%,var(--card))]");
 // A fact is one element, its icon drawn before the text: a page has five hundred of them, and
 // each element more costs WebKit's style and layout pass a noticeable share of the page change.
 const FACT = cn(

@@ -126,7 +126,7 @@ function ProfileForm({ name, email, errorText, onNameChange, onSubmit }: Profile
       </div>
       <div className="flex flex-col gap-2">
         <span className="text-sm leading-none font-medium">Email address</span>
-        <div className="flex h-10 items-center rounded-sm border border-input bg-muted/50 px-3 text-sm text-muted-foreground">
+        <div className="flex h-10 items-center rounded-sm border border-input bg-muted/50 px-3 text-sm text-foreground/70">
           {email}
         </div>
       </div>

@@ -142,7 +142,7 @@ export function EditGeneralSettingsDrawer({ database, open, onClose }: EditGener
           <div className="flex items-start gap-3">
             <div className="flex min-w-0 flex-1 flex-col gap-0.5">
               <span className="text-sm font-semibold">Item numbering</span>
-              <span className="text-xs text-muted-foreground">The next new item will use the previewed tag.</span>
+              <span className="text-xs text-foreground/70">The next new item will use the previewed tag.</span>
             </div>
             <code
               data-testid="item-tag-preview"

@@ -1,9 +1,9 @@
 import { ImageIcon } from "lucide-react";
 import type { SingleImageUploadState } from "@/features/uploads";
-import { Button, buttonVariants } from "@/components/ui/button";
+import { Button } from "@/components/ui/button";
+import { FileButtonLabel } from "@/components/ui/file-button-label";
 import { Label } from "@/components/ui/label";
 import { Spinner } from "@/components/ui/spinner";
-import { cn } from "@/lib/utils";
 
 export const LOGO_ACCEPT = "image/svg+xml,image/png,image/jpeg,image/gif,image/webp,image/heic,image/heif";
 
@@ -72,12 +72,10 @@ export function SourceLogoField({
           id={inputId}
           type="file"
           accept={LOGO_ACCEPT}
-          className="sr-only"
+          className="peer sr-only"
           onChange={(event) => onChoose(event.target.files?.[0] ?? null)}
         />
-        <label htmlFor={inputId} className={cn(buttonVariants({ variant: "outline", size: "sm" }), "cursor-pointer")}>
-          {preview ? "Replace logo" : "Choose logo"}
-        </label>
+        <FileButtonLabel htmlFor={inputId}>{preview ? "Replace logo" : "Choose logo"}</FileButtonLabel>
         {upload.file ? (
           <Button type="button" variant="ghost" size="sm" onClick={onClear}>
             Clear selection
