@@ -20,8 +20,10 @@ afterAll(async () => {
 
 const databaseId = () => Number(home.split("/").pop());
 const drawer = () => page.locator("[data-slot=drawer]");
-const row = (name: string) => page.getByRole("button", { name: new RegExp(`^${name}`) });
-const listItem = (name: string) => page.getByRole("listitem").filter({ has: row(name) });
+const rowButton = (name: string) => page.getByRole("button", { name: new RegExp(`^${name}`) });
+const listItem = (name: string) => page.getByRole("listitem").filter({ has: rowButton(name) });
+// Within the list: the account menu's trigger also begins with a name ("Ada's home …").
+const row = (name: string) => page.getByRole("listitem").getByRole("button", { name: new RegExp(`^${name}`) });
 
 const openPage = (path: string, title: string) => openSettingsPage(page, home, path, title);
 
