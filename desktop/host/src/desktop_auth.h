@@ -50,6 +50,11 @@ std::expected<url::Url, std::string> auth_origin_url(std::string_view text);
 // `byte_count` bytes from the system's secure random source, base64url without padding.
 std::expected<std::string, std::string> random_urlsafe(std::size_t byte_count);
 
+// Whether `sign_in` is on the site of `backend`: the same scheme, and the same registrable domain by
+// the public suffix list; loopback hosts (localhost, 127.0.0.0/8, ::1) count as one and need the same
+// port; any other IP address matches only itself.
+bool same_site(const url::Url& backend, const url::Url& sign_in);
+
 // The S256 challenge of RFC 7636: base64url without padding of SHA-256 of the verifier.
 std::string pkce_challenge(std::string_view verifier);
 
