@@ -46,7 +46,8 @@ asio::awaitable<std::string> until_ended(const std::atomic<std::uint64_t>& count
   for (;;) {
     if (auto why = ending(counter, generation, deadline)) co_return std::move(*why);
     timer.expires_at(std::min(Clock::now() + pause, deadline));
-    co_await timer.async_wait(as_result);
+    auto [error] = co_await timer.async_wait(as_result);
+    if (error == asio::error::operation_aborted) co_return std::string();  // the race was decided
   }
 }
 
