@@ -21,11 +21,14 @@ before(async () => {
   fixture = await startSignedOutApp({
     name: "sign-in",
     testControl: true,
+    recordOpened: true,
+    // The user's browser stays open with its address; once `browser-signs-in` exists it signs in
+    // at the service as the fixture's stand-in does.
     prepareHome(home) {
       const browser = join(home, "lingering-browser");
       writeFileSync(
         browser,
-        `#!/bin/sh\nexec </dev/null >/dev/null 2>&1\necho $$ > "$HOME/browser.pid.new"\nmv "$HOME/browser.pid.new" "$HOME/browser.pid"\nwhile :; do sleep 1; done\n`,
+        `#!/bin/sh\n[ -e "$HOME/browser-signs-in" ] && exec "$HOME/browser.cjs" "$@"\nexec </dev/null >/dev/null 2>&1\necho $$ > "$HOME/browser.pid.new"\nmv "$HOME/browser.pid.new" "$HOME/browser.pid"\nwhile :; do sleep 1; done\n`,
       );
       chmodSync(browser, 0o755);
     },
@@ -97,5 +100,33 @@ describe("the browser sign-in", { skip: process.getuid() !== 0 && "becoming anot
     );
     await find(button("Sign in with browser"), "the sign-in button again");
     assert.equal(existsSync(pidFile), false, "a browser was opened");
+  });
+
+  test("the token is kept for the origin the exchange went to when another server is chosen meanwhile", async () => {
+    const keyOf = (origin) => origin.replace(/[:/]/g, "_");
+    const storedToken = (origin) => {
+      try {
+        return execFileSync("secret-tool", ["lookup", "service", "io.trovena.desktop.access-token", "account", keyOf(origin)], {
+          stdio: ["ignore", "pipe", "ignore"],
+        }).toString();
+      } catch {
+        return null;
+      }
+    };
+    const chosenLater = "http://127.0.0.1:9";
+    assert.equal(storedToken(serviceUrl), null);
+    writeFileSync(join(fixture.home, "browser-signs-in"), "");
+    // The service answers the exchange after three seconds; the other server is chosen while it waits.
+    const delayed = await fetch(`${serviceUrl}/__control/next`, {
+      method: "POST",
+      headers: CONTROL_HEADERS,
+      body: JSON.stringify({ path: "/api/v1/auth/exchange", method: "POST", delay_ms: 3000 }),
+    });
+    assert.ok(delayed.ok, await delayed.text());
+    await click(button("Sign in with browser"), "the sign-in button");
+    await until(() => readFileSync(fixture.opened, "utf8").includes("callback answered 200"), { what: "the browser back at the app" });
+    assert.deepEqual(await session.invoke("set_backend_origin", { origin: chosenLater }), { ok: true, value: chosenLater });
+    await until(() => storedToken(serviceUrl) ?? false, { what: "the token of the sign-in's origin" });
+    assert.equal(storedToken(chosenLater), null, "the token was kept for the server chosen later");
   });
 });
