@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { parseArgs, promisify } from "node:util";
 import { Session, until, isolatedAppEnv, keepShaderCacheForBenchmarks } from "../desktop/e2e/webdriver.mjs";
+import { signInBrowserScript } from "../desktop/e2e/signed-in-app.mjs";
 import { startService } from "./harness.mjs";
 
 const root = resolve(import.meta.dirname, "..");
@@ -28,17 +29,7 @@ const home = mkdtempSync(join(tmpdir(), "trovena-bench-print-"));
 const service = await startService({ data: join(home, "service") });
 const serviceUrl = service.url;
 const browser = join(home, "browser.cjs");
-writeFileSync(browser, `#!${process.execPath}
-const url = process.argv[2];
-if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
-(async () => {
-  const page = await (await fetch(url)).text();
-  const form = new URLSearchParams();
-  for (const [, n, v] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) form.set(n, v.replace(/&amp;/g, "&"));
-  form.set("email", "ada@example.test");
-  await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });
-})();
-`);
+writeFileSync(browser, signInBrowserScript({ serviceUrl }));
 chmodSync(browser, 0o755);
 const configDir = join(home, "config", "io.trovena.desktop");
 mkdirSync(configDir, { recursive: true });

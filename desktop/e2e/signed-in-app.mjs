@@ -39,19 +39,26 @@ export async function startService({ data, seed = "test", now, testControl = fal
 
 // The user's browser: records every address it is asked to open (when `opened` names a file), and
 // for the service's sign-in page does what the user would: submits the form (its hidden fields and
-// the e-mail) and follows the redirect back to the app's loopback listener.
+// the e-mail) and follows the redirect back to the app's loopback listener. The app hands over the
+// sign-in page as a local forwarding page; the browser goes on to the page's link, and records that.
 export function signInBrowserScript({ serviceUrl, email = "ada@example.test", opened }) {
   const record = (line) => (opened ? `appendFileSync(${JSON.stringify(opened)}, ${line} + "\\n");` : "");
   return `#!${process.execPath}
-const { appendFileSync } = require("node:fs");
-const url = process.argv[2];
+const { appendFileSync, readFileSync } = require("node:fs");
+const { fileURLToPath } = require("node:url");
+const unescape = (text) => text.replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&amp;/g, "&");
+let url = process.argv[2];
+if (url.startsWith("file:")) {
+  const link = /<a href="([^"]*)"/.exec(readFileSync(fileURLToPath(url), "utf8"));
+  if (link) url = unescape(link[1]);
+}
 ${record("url")}
 if (!url.startsWith(${JSON.stringify(serviceUrl)} + "/start?")) process.exit(0);
 (async () => {
   const page = await (await fetch(url)).text();
   const form = new URLSearchParams();
   for (const [, name, value] of page.matchAll(/<input type="hidden" name="([^"]+)" value="([^"]*)">/g)) {
-    form.set(name, value.replace(/&amp;/g, "&").replace(/&quot;/g, '"').replace(/&#39;/g, "'").replace(/&lt;/g, "<").replace(/&gt;/g, ">"));
+    form.set(name, unescape(value));
   }
   form.set("email", ${JSON.stringify(email)});
   const back = await fetch(${JSON.stringify(serviceUrl)} + "/start", { method: "POST", body: form });

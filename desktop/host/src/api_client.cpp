@@ -303,7 +303,7 @@ DesktopApiClient::DesktopApiClient(std::shared_ptr<http_client::Client> client,
       credentials_(std::move(credentials)) {}
 
 asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient::send(
-    DesktopApiRequest request) {
+    DesktopApiRequest request, std::optional<std::string> pinned_origin) {
   const std::uint64_t id = TRACE_COUNTER.fetch_add(1);
   const std::string& path = request.path;
   Trace trace(id, path);
@@ -319,6 +319,12 @@ asio::awaitable<std::expected<DesktopApiResponse, std::string>> DesktopApiClient
       co_return std::unexpected("Backend probes are only supported for GET /user.");
     }
     auto normalized = config::normalize_origin(*request.backend_origin);
+    if (normalized)
+      origin = ConfiguredOrigin{std::move(*normalized), std::nullopt};
+    else
+      origin = std::unexpected(std::move(normalized.error()));
+  } else if (pinned_origin) {
+    auto normalized = config::normalize_origin(*pinned_origin);
     if (normalized)
       origin = ConfiguredOrigin{std::move(*normalized), std::nullopt};
     else

@@ -144,11 +144,16 @@ class DesktopApiClient {
   // legacy item to the current one). Never fails; logs only a locked keychain.
   void prewarm_access_token_cache();
 
-  // One request of the web UI. Any number may run at once.
-  asio::awaitable<std::expected<DesktopApiResponse, std::string>> send(DesktopApiRequest request);
+  // One request of the web UI. Any number may run at once. `origin`, when given, is used in place of
+  // the configured one: a sign-in keeps to the origin it started with.
+  asio::awaitable<std::expected<DesktopApiResponse, std::string>> send(
+      DesktopApiRequest request, std::optional<std::string> origin = std::nullopt);
 
   // For the sign-in: stores the token for the origin configured now.
   asio::awaitable<std::expected<void, std::string>> store_access_token_for_current_backend(std::string token);
+  // For the sign-in: stores the token for `origin`, the one its exchange went to.
+  asio::awaitable<std::expected<void, std::string>> store_access_token_for(std::string origin,
+                                                                           std::string token);
 
   // The token lookup of every request: the cache, else the store (on the blocking pool).
   asio::awaitable<std::expected<std::optional<std::string>, std::string>> access_token(std::string key);

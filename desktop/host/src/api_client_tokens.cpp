@@ -199,7 +199,14 @@ asio::awaitable<std::expected<void, std::string>> DesktopApiClient::store_access
     std::string token) {
   auto origin = configured_origin();
   if (!origin) co_return std::unexpected(std::move(origin.error()));
-  std::string key = credential_key_for(*origin);
+  co_return co_await store_access_token_for(std::move(*origin), std::move(token));
+}
+
+asio::awaitable<std::expected<void, std::string>> DesktopApiClient::store_access_token_for(
+    std::string origin, std::string token) {
+  auto normalized = config::normalize_origin(origin);
+  if (!normalized) co_return std::unexpected(std::move(normalized.error()));
+  std::string key = credential_key_for(*normalized);
   if (cached_value_matches(access_token_cache_, key, token) && !unwritten(key))
     co_return std::expected<void, std::string>{};
   set_cache_entry(key, token);

@@ -2,6 +2,7 @@
 
 #include "config.h"
 
+#include <support/hand_off_page.h>
 #include <support/json_parse.h>
 #include <support/json_reader.h>
 #include <support/runtime.h>
@@ -47,21 +48,27 @@ bool is_current(const std::atomic<std::uint64_t>& counter, std::uint64_t generat
   return counter.load() == generation;
 }
 
-// The wait on the blocking pool. The listener is closed when the wait ends, and the counter is held
-// by the task itself.
-asio::awaitable<std::expected<CallbackParams, std::string>> wait_on_blocking_pool(
+// The wait, on a strand of its own on the runtime's io_context (not the blocking pool: a wait holds
+// no thread). The listener is closed when the wait ends, and the counter is held here meanwhile.
+asio::awaitable<std::expected<CallbackParams, std::string>> wait_on_own_strand(
     Socket listener, std::string callback_path, std::string expected_state,
     std::shared_ptr<const std::atomic<std::uint64_t>> counter, std::uint64_t generation) {
-  auto wait = [listener = std::move(listener), callback_path = std::move(callback_path),
-               expected_state = std::move(expected_state), counter = std::move(counter),
-               generation]() mutable {
-    return wait_for_callback(std::move(listener), callback_path, expected_state, *counter, generation);
-  };
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+  auto wait = wait_for_callback(std::move(listener), std::move(callback_path), std::move(expected_state),
+                                *counter, generation);
   try {
-    co_return co_await runtime::run_blocking(std::move(wait));
+    co_return co_await asio::co_spawn(strand, std::move(wait), asio::use_awaitable);
   } catch (const std::exception& e) {
     co_return std::unexpected("The sign-in listener stopped unexpectedly: " + std::string(e.what()));
   }
+}
+
+// The origin a gateway answer came from (its request URL's), normalised.
+std::expected<std::string, std::string> origin_of(const api_client::DesktopApiResponse& response) {
+  auto url = url::parse(response.url);
+  if (!url) return std::unexpected("the request URL does not parse: " + url.error());
+  return config::normalize_origin(url->origin());
 }
 
 }  // namespace
@@ -98,8 +105,17 @@ asio::awaitable<std::expected<AuthorizationCode, std::string>> start(const AppHa
   auto config = json_reader::from_text<ConfigResponse>(response->body);
   if (!config)
     co_return std::unexpected(std::string("The backend returned invalid authentication configuration."));
-  if (auto origin = auth_origin_url(config->auth_origin); !origin)
-    co_return std::unexpected(std::move(origin.error()));
+  auto auth_origin = auth_origin_url(config->auth_origin);
+  if (!auth_origin) co_return std::unexpected(std::move(auth_origin.error()));
+  // The sign-in keeps to the backend it asked: its exchange goes there and its token is kept for it,
+  // whatever origin is configured by then.
+  auto backend_origin = origin_of(*response);
+  if (!backend_origin) co_return std::unexpected(std::move(backend_origin.error()));
+  const auto backend = url::parse(*backend_origin);
+  if (!backend || !same_site(*backend, *auth_origin)) {
+    co_return std::unexpected("The backend's sign-in pages must be on its own site, not " +
+                              auth_origin->origin() + ".");
+  }
 
   if (!is_current(*counter, generation)) co_return std::unexpected(std::string(CANCELLED));
 
@@ -118,23 +134,30 @@ asio::awaitable<std::expected<AuthorizationCode, std::string>> start(const AppHa
 
   auto sign_in_url = build_auth_url(config->auth_origin, return_to, *expected_state, challenge);
   if (!sign_in_url) co_return std::unexpected(std::move(sign_in_url.error()));
+  // A command line is readable by every local user: the browser is given a page only this user can
+  // read, which forwards it to the sign-in URL. The page goes when the sign-in's first half ends.
+  auto page = hand_off::ForwardingPage::write(sign_in_url->href());
+  if (!page) co_return std::unexpected("Could not open the sign-in page: " + page.error());
   // The opener waits for each way's verdict: on the blocking pool.
   // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-  const std::string url = sign_in_url->href();
+  const std::string url = page->url();
   auto open = [&app, &url] { return app.open_url(url); };
   auto opened = co_await runtime::run_blocking(std::move(open));
   if (!opened) {
     co_return std::unexpected("Could not open the sign-in page: " + opened.error());
   }
 
-  auto callback = co_await wait_on_blocking_pool(std::move(listener->socket), std::move(callback_path),
-                                                 std::move(*expected_state), counter, generation);
+  auto callback = co_await wait_on_own_strand(std::move(listener->socket), std::move(callback_path),
+                                              std::move(*expected_state), counter, generation);
   if (!callback) co_return std::unexpected(std::move(callback.error()));
-  co_return AuthorizationCode{.code = std::move(callback->code), .verifier = std::move(*verifier)};
+  co_return AuthorizationCode{.code = std::move(callback->code),
+                              .verifier = std::move(*verifier),
+                              .backend_origin = std::move(*backend_origin)};
 }
 
 asio::awaitable<std::expected<std::string, std::string>> exchange_code(api_client::DesktopApiClient& api,
                                                                        AuthorizationCode authorization) {
+  std::string backend_origin = std::move(authorization.backend_origin);
   nlohmann::json properties = nlohmann::json::object();
   properties["code"] = std::move(authorization.code);
   properties["code_verifier"] = std::move(authorization.verifier);
@@ -143,7 +166,7 @@ asio::awaitable<std::expected<std::string, std::string>> exchange_code(api_clien
 
   api_client::DesktopApiRequest exchange_request{
       .method = "POST", .path = "/auth/exchange", .body = std::move(body), .backend_origin = {}};
-  auto response = co_await api.send(std::move(exchange_request));
+  auto response = co_await api.send(std::move(exchange_request), std::move(backend_origin));
   if (!response) co_return std::unexpected(std::move(response.error()));
   if (auto ok = ensure_success(*response, "Could not finish signing you in."); !ok) {
     co_return std::unexpected(std::move(ok.error()));
@@ -164,9 +187,10 @@ asio::awaitable<std::expected<void, std::string>> start_desktop_auth(const AppHa
   auto authorization = co_await start(app, state, generation);
   if (!authorization) co_return std::unexpected(std::move(authorization.error()));
   if (!is_current(*counter, generation)) co_return std::unexpected(std::string(CANCELLED));
+  std::string backend_origin = authorization->backend_origin;
   auto token = co_await exchange_code(*api, std::move(*authorization));
   if (!token) co_return std::unexpected(std::move(token.error()));
-  co_return co_await api->store_access_token_for_current_backend(std::move(*token));
+  co_return co_await api->store_access_token_for(std::move(backend_origin), std::move(*token));
 }
 
 }  // namespace desktop_auth

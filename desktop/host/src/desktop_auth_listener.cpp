@@ -4,18 +4,26 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace desktop_auth {
 
 namespace {
+
+using namespace asio::experimental::awaitable_operators;
+using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
+constexpr auto as_result = asio::experimental::as_tuple(asio::use_awaitable);
 
 std::string system_error_text(int error) { return std::system_category().message(error); }
 
@@ -23,19 +31,48 @@ std::unexpected<std::string> failure(std::string_view prefix, int error) {
   return std::unexpected(std::string(prefix) + system_error_text(error));
 }
 
-bool set_read_timeout(int fd, std::chrono::steady_clock::duration timeout) {
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-  timeval value{.tv_sec = static_cast<time_t>(micros / 1'000'000),
-                .tv_usec = static_cast<suseconds_t>(micros % 1'000'000)};
-  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value) == 0;
+// Why the wait must end now, if it must.
+std::optional<std::string> ending(const std::atomic<std::uint64_t>& counter, std::uint64_t generation,
+                                  Clock::time_point deadline) {
+  if (counter.load() != generation) return "Sign-in was cancelled.";
+  if (Clock::now() >= deadline) return "Sign-in timed out. Try again.";
+  return std::nullopt;
 }
 
-std::optional<std::size_t> read_piece(int fd, char* buffer, std::size_t size) {
+// Completes, with the reason, once the wait must end; raced against each step of the wait.
+asio::awaitable<std::string> until_ended(const std::atomic<std::uint64_t>& counter, std::uint64_t generation,
+                                         Clock::time_point deadline, Clock::duration pause) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
   for (;;) {
-    const ssize_t count = ::recv(fd, buffer, size, 0);
-    if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno != EINTR) return std::nullopt;  // a time-out reads as EAGAIN
+    if (auto why = ending(counter, generation, deadline)) co_return std::move(*why);
+    timer.expires_at(std::min(Clock::now() + pause, deadline));
+    auto [error] = co_await timer.async_wait(as_result);
+    if (error == asio::error::operation_aborted) co_return std::string();  // the race was decided
   }
+}
+
+asio::awaitable<void> until(Clock::time_point at) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, at);
+  co_await timer.async_wait(as_result);
+}
+
+CallbackAnswer page_alone(const ResultPage& result) { return {.page = result, .params = std::nullopt}; }
+
+// Reads one request piece by piece and answers it (the pure core decides).
+asio::awaitable<CallbackAnswer> read_request(tcp::socket& connection, std::string_view callback_path,
+                                             std::string_view expected_state) {
+  std::string received;
+  std::array<char, CALLBACK_READ_PIECE> piece{};
+  for (;;) {
+    auto [error, count] = co_await connection.async_read_some(asio::buffer(piece), as_result);
+    if (error == asio::error::eof) break;  // go on with what has been read
+    if (error) co_return page_alone(INVALID_REQUEST_PAGE);
+    received.append(piece.data(), count);
+    const ReadProgress progress = read_progress(received);
+    if (progress == ReadProgress::too_large) co_return page_alone(TOO_LARGE_PAGE);
+    if (progress == ReadProgress::complete) break;
+  }
+  co_return answer_callback_request(received, callback_path, expected_state);
 }
 
 // Closing a socket whose input has not all been read makes the kernel reset the connection, and the
@@ -49,18 +86,32 @@ void discard_unread_input(int fd) {
   }
 }
 
-// Reads one request from an accepted connection and answers it. Write failures are ignored: the
-// waiting goes on (or ends with the parameters) whether the browser got its page or not.
-CallbackAnswer serve_connection(int fd, std::string_view callback_path, std::string_view expected_state,
-                                std::chrono::steady_clock::duration read_timeout) {
-  CallbackAnswer answer{.page = INVALID_REQUEST_PAGE, .params = std::nullopt};
-  if (set_read_timeout(fd, read_timeout)) {
-    const ReadPiece read = [fd](char* buffer, std::size_t size) { return read_piece(fd, buffer, size); };
-    answer = serve_callback_request(read, callback_path, expected_state);
-  }
-  (void)write_html_response(fd, answer.page.status, answer.page.title, answer.page.message);
-  discard_unread_input(fd);
-  return answer;
+// Answers without waiting: the page goes out as far as the socket takes it at once. For a
+// connection cut short by the end of the wait.
+void answer_now(tcp::socket& connection, const ResultPage& result) {
+  const std::string response = render_html_response(result.status, result.title, result.message);
+  (void)::send(connection.native_handle(), response.data(), response.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  discard_unread_input(connection.native_handle());
+}
+
+// Reads one request and answers it, all within `request_timeout`: a request not complete by then
+// gets the invalid-request page. Write failures are ignored: the waiting goes on (or ends with the
+// parameters) whether the browser got its page or not.
+asio::awaitable<CallbackAnswer> serve_connection(tcp::socket& connection, std::string_view callback_path,
+                                                 std::string_view expected_state,
+                                                 Clock::duration request_timeout) {
+  const auto give_up = Clock::now() + request_timeout;
+  // The races are named, not temporaries of the co_await expressions: GCC 12 destroys such
+  // temporaries twice.
+  auto reading = read_request(connection, callback_path, expected_state) || until(give_up);
+  auto read = co_await std::move(reading);
+  CallbackAnswer answer = read.index() == 0 ? std::get<0>(std::move(read)) : page_alone(INVALID_REQUEST_PAGE);
+  const std::string response =
+      render_html_response(answer.page.status, answer.page.title, answer.page.message);
+  auto writing = asio::async_write(connection, asio::buffer(response), as_result) || until(give_up);
+  co_await std::move(writing);
+  discard_unread_input(connection.native_handle());
+  co_return answer;
 }
 
 }  // namespace
@@ -105,30 +156,36 @@ std::expected<CallbackListener, std::string> open_callback_listener() {
   return CallbackListener{.socket = std::move(socket), .port = ntohs(bound.sin_port)};
 }
 
-std::expected<CallbackParams, std::string> wait_for_callback(
-    Socket listener, std::string_view callback_path, std::string_view expected_state,
+asio::awaitable<std::expected<CallbackParams, std::string>> wait_for_callback(
+    Socket listener, std::string callback_path, std::string expected_state,
     const std::atomic<std::uint64_t>& generation_counter, std::uint64_t generation, CallbackTimings timings) {
-  const auto deadline = std::chrono::steady_clock::now() + timings.deadline;
+  const auto deadline = Clock::now() + timings.deadline;
+  const auto ended = [&] {
+    return until_ended(generation_counter, generation, deadline, timings.idle_pause);
+  };
+  tcp::acceptor acceptor(co_await asio::this_coro::executor);
+  asio::error_code assigned;
+  acceptor.assign(tcp::v4(), listener.fd(), assigned);
+  if (assigned) co_return std::unexpected("The local sign-in listener failed: " + assigned.message());
+  listener.release();  // the acceptor closes it from here on
+
   for (;;) {
-    if (generation_counter.load() != generation)
-      return std::unexpected(std::string("Sign-in was cancelled."));
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return std::unexpected(std::string("Sign-in timed out. Try again."));
+    if (auto why = ending(generation_counter, generation, deadline))
+      co_return std::unexpected(std::move(*why));
+    auto accepting = acceptor.async_accept(as_result) || ended();
+    auto accepted = co_await std::move(accepting);
+    if (accepted.index() == 1) co_return std::unexpected(std::get<1>(std::move(accepted)));
+    auto [error, connection] = std::get<0>(std::move(accepted));
+    if (error) co_return std::unexpected("The local sign-in listener failed: " + error.message());
+
+    auto serving =
+        serve_connection(connection, callback_path, expected_state, timings.request_timeout) || ended();
+    auto served = co_await std::move(serving);
+    if (served.index() == 1) {
+      answer_now(connection, INVALID_REQUEST_PAGE);
+      co_return std::unexpected(std::get<1>(std::move(served)));
     }
-    Socket connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.fd() < 0) {
-      const int error = errno;
-      if (error == EAGAIN || error == EWOULDBLOCK) {
-        std::this_thread::sleep_for(timings.idle_pause);
-        continue;
-      }
-      // An interrupted call, or a connection that went away while queued: not the listener's fault.
-      if (error == EINTR || error == ECONNABORTED) continue;
-      return failure("The local sign-in listener failed: ", error);
-    }
-    // accept4 without SOCK_NONBLOCK: the connection is read in blocking mode, with a time-out.
-    auto answer = serve_connection(connection.fd(), callback_path, expected_state, timings.read_timeout);
-    if (answer.params) return std::move(*answer.params);
+    if (auto& params = std::get<0>(served).params) co_return std::move(*params);
   }
 }
 

@@ -78,6 +78,42 @@ TEST(SignInEndToEnd, TheTokenIsKeptAndCarriedByTheNextRequests) {
               testing::ElementsAre("Bearer token-of-ada", "Bearer token-of-ada"));
 }
 
+// The user picks another backend server while a sign-in runs: the sign-in keeps to the origin it
+// started with, and its token is stored for that origin, not for the one configured by the time
+// the exchange has answered.
+TEST(SignInEndToEnd, TheTokenIsStoredForTheOriginTheExchangeWentTo) {
+  enum class When { browser_open, exchange_under_way };
+  for (const When when : {When::browser_open, When::exchange_under_way}) {
+    SCOPED_TRACE(when == When::browser_open ? "while the browser is open"
+                                            : "while the exchange is under way");
+    Service first;
+    Service chosen_later;
+    Host host(first.origin());
+    const auto dispatcher = commands::make_dispatcher(host.app, host.state);
+    const auto choose_other = [&] {
+      EXPECT_EQ(call(dispatcher, "set_backend_origin", {{"origin", chosen_later.origin()}}),
+                ipc::Result(chosen_later.origin()));
+    };
+    if (when == When::browser_open) {
+      host.browser.then([&](const url::Url& sign_in_url) {
+        choose_other();
+        signs_in(first)(sign_in_url);
+      });
+    } else {
+      host.browser.then(signs_in(first));
+      first.on_exchange(choose_other);  // the answer leaves once the other origin is saved
+    }
+    EXPECT_EQ(call(dispatcher, "start_desktop_auth"), ipc::Result(nullptr));
+
+    EXPECT_EQ(first.exchanges(), 1);
+    EXPECT_EQ(chosen_later.exchanges(), 0);
+    EXPECT_EQ(stored_token(first.origin()), "token-of-ada");
+    EXPECT_EQ(stored_token(chosen_later.origin()), std::nullopt);
+    ASSERT_TRUE(call(dispatcher, "desktop_api_request", api_request("GET", "/user")).has_value());
+    EXPECT_THAT(chosen_later.user_authorizations(), testing::ElementsAre(""));
+  }
+}
+
 // ---- against the local service -------------------------------------------------------------------
 
 // The local service on a free loopback port with the test seed, stopped with the test.

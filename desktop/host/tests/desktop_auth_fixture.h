@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -28,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +110,23 @@ inline Visit come_back(const url::Url& return_to, std::string_view code, std::st
                std::string(return_to.path()) + "?" + url::form_urlencoded_serialize(pairs));
 }
 
+// What a browser that is handed the sign-in's forwarding page (a file only this user can read) goes
+// on to: the page's link, unescaped. The URL itself for any other URL.
+inline std::string page_behind(const url::Url& opened) {
+  if (opened.scheme() != "file") return opened.href();
+  std::ifstream file(url::percent_decode(opened.path()));
+  const std::string page{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::smatch link;
+  if (!std::regex_search(page, link, std::regex(R"re(<a href="([^"]*)")re"))) return {};
+  std::string target = link[1];
+  for (const auto& [escaped, plain] :
+       {std::pair{"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+    for (auto at = target.find(escaped); at != std::string::npos; at = target.find(escaped, at + 1))
+      target.replace(at, std::string_view(escaped).size(), plain);
+  }
+  return target;
+}
+
 // The system browser as the tests play it: the URL opener hands it each sign-in page, and it acts on
 // the page from a thread of its own, as a browser would, while the host waits.
 class Browser {
@@ -122,7 +144,14 @@ class Browser {
   // The URL opener of an AppHandle.
   std::function<std::expected<void, std::string>(const std::string&)> opener() {
     return [this](const std::string& text) -> std::expected<void, std::string> {
-      auto url = url::parse(text);
+      auto given = url::parse(text);
+      EXPECT_TRUE(given.has_value()) << text;
+      if (!given) return std::unexpected(std::string("not a URL"));
+      {
+        std::lock_guard lock(mutex_);
+        given_.push_back(*given);
+      }
+      auto url = url::parse(page_behind(*given));
       EXPECT_TRUE(url.has_value()) << text;
       if (!url) return std::unexpected(std::string("not a URL"));
       std::lock_guard lock(mutex_);
@@ -140,9 +169,15 @@ class Browser {
     return opened_changed_.wait_for(lock, BOUND, [&] { return opened_.size() >= count; });
   }
 
+  // The pages the browser went on to (the sign-in pages).
   std::vector<url::Url> opened() {
     std::lock_guard lock(mutex_);
     return opened_;
+  }
+  // The addresses the opener was handed.
+  std::vector<url::Url> given() {
+    std::lock_guard lock(mutex_);
+    return given_;
   }
 
   void join() {
@@ -158,6 +193,7 @@ class Browser {
   std::mutex mutex_;
   std::condition_variable opened_changed_;
   std::vector<Act> acts_;
+  std::vector<url::Url> given_;
   std::vector<url::Url> opened_;
   std::vector<std::thread> threads_;
 };
@@ -317,6 +353,56 @@ inline Browser::Act signs_in(Service& service, Visit* page = nullptr) {
     if (page) *page = visit;
   };
 }
+
+// A client that connects to a port and sends a request one byte at a time, a byte every `pause`,
+// until it is stopped or the other side stops reading.
+class DripClient {
+ public:
+  DripClient(std::uint16_t port, std::chrono::milliseconds pause) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    EXPECT_EQ(::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    thread_ = std::thread([this, pause] {
+      const std::string head = "GET /auth/callback/slow HTTP/1.1\r\nX-Slow: ";
+      for (std::size_t at = 0;; ++at) {
+        const char byte = at < head.size() ? head[at] : 'a';
+        if (::send(socket_, &byte, 1, MSG_NOSIGNAL) != 1) return;
+        std::unique_lock lock(mutex_);
+        ++sent_;
+        changed_.notify_all();
+        if (changed_.wait_for(lock, pause, [this] { return stopped_; })) return;
+      }
+    });
+  }
+  ~DripClient() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      changed_.notify_all();
+    }
+    thread_.join();
+    ::close(socket_);
+  }
+  DripClient(const DripClient&) = delete;
+  DripClient& operator=(const DripClient&) = delete;
+
+  // Waits until `count` bytes have gone out.
+  bool wait_for_bytes(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, BOUND, [&] { return sent_ >= count; });
+  }
+
+ private:
+  int socket_ = -1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t sent_ = 0;
+  bool stopped_ = false;
+  std::thread thread_;
+};
 
 // The token kept in the Secret Service for an origin, if any.
 inline std::optional<std::string> stored_token(std::string_view origin) {

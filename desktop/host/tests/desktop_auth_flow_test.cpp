@@ -143,6 +143,39 @@ TEST(SignInFlow, TheConfigurationAnswerDecidesWhetherASignInStarts) {
   }
 }
 
+// A backend may send the browser only to sign-in pages of its own site: the code and the verifier
+// go to its exchange, so another site's pages would give it that site's sign-in.
+TEST(SignInFlow, OnlySignInPagesOfTheBackendsOwnSiteAreOpened) {
+  Service service;
+  Service elsewhere;
+  const std::string port = std::to_string(service.port());
+  const auto refused = [](std::string origin) {
+    return failed("The backend's sign-in pages must be on its own site, not " + origin + ".");
+  };
+  struct Case {
+    std::string auth_origin;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"http://localhost:" + port + "/", Outcome()},
+      {"http://[::1]:" + port, Outcome()},
+      {"http://127.0.0.2:" + port + "/", Outcome()},
+      {elsewhere.origin() + "/", refused(elsewhere.origin())},
+      {"https://127.0.0.1:" + port + "/", refused("https://127.0.0.1:" + port)},
+      {"http://auth.example.com/", refused("http://auth.example.com")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.auth_origin);
+    Host host(service.origin());
+    service.answer_config({.body = nlohmann::json{{"auth_origin", c.auth_origin}}.dump()});
+    host.browser.then(signs_in(service));
+    auto done = host.start();
+    EXPECT_EQ(finish(done), c.outcome);
+    EXPECT_EQ(host.browser.opened().size(), c.outcome ? 1u : 0u);
+  }
+  EXPECT_EQ(elsewhere.exchanges(), 0);
+}
+
 TEST(SignInFlow, AGatewayFailureEndsTheSignInWithItsText) {
   std::uint16_t closed_port = 0;
   {
@@ -228,7 +261,7 @@ TEST(SignInFlow, AnOpenerFailureEndsTheSignInAndClosesTheListener) {
   Host host(service.origin());
   std::string opened;
   host.app.open_url = [&](const std::string& url) -> std::expected<void, std::string> {
-    opened = url;
+    opened = page_behind(url::parse(url).value());
     return std::unexpected(std::string("no browser is installed"));
   };
   auto done = host.start();

@@ -9,6 +9,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <support/runtime.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 
 namespace {
 
+using desktop_auth::CALLBACK_REQUEST_LIMIT;
 using desktop_auth::CallbackParams;
 using testing::HasSubstr;
 
@@ -101,7 +105,15 @@ std::string get(std::string_view target) {
 }
 std::string callback(std::string_view query) { return get(std::string(PATH) + "?" + std::string(query)); }
 
-// A listener with its wait running on another thread, as the sign-in runs it on the blocking pool.
+// Runs a wait on a strand of the shared runtime, as the sign-in does.
+std::future<WaitResult> spawn_wait(desktop_auth::Socket socket, const std::atomic<std::uint64_t>& counter,
+                                   std::uint64_t generation, desktop_auth::CallbackTimings timings = {}) {
+  auto wait = desktop_auth::wait_for_callback(std::move(socket), std::string(PATH), std::string(STATE),
+                                              counter, generation, timings);
+  return asio::co_spawn(asio::make_strand(runtime::shared().io()), std::move(wait), asio::use_future);
+}
+
+// A listener with its wait running on the runtime.
 struct Waiting {
   std::atomic<std::uint64_t> counter{7};
   std::uint16_t port = 0;
@@ -113,12 +125,11 @@ struct Waiting {
     EXPECT_TRUE(listener.has_value()) << listener.error();
     port = listener->port;
     listening_fd = listener->socket.fd();
-    result = std::async(std::launch::async, [this, socket = std::move(listener->socket), timings]() mutable {
-      return desktop_auth::wait_for_callback(std::move(socket), PATH, STATE, counter, 7, timings);
-    });
+    result = spawn_wait(std::move(listener->socket), counter, 7, timings);
   }
   ~Waiting() {
-    counter = 0;  // ends a wait a failed test left running
+    counter = 0;                        // ends a wait a failed test left running
+    if (result.valid()) result.wait();  // it reads the counter until it ends
   }
 
   // Connections the kernel has completed that the wait has not accepted yet (Linux reports a
@@ -236,8 +247,70 @@ TEST(WaitForCallback, EndsOnCancellationDeadlineOrListenerFailureAndClosesTheLis
     // A socket that never listens: accept fails with the system's own text.
     desktop_auth::Socket unbound(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     std::atomic<std::uint64_t> counter{1};
-    EXPECT_EQ(desktop_auth::wait_for_callback(std::move(unbound), PATH, STATE, counter, 1),
+    auto failed = spawn_wait(std::move(unbound), counter, 1);
+    ASSERT_EQ(failed.wait_for(BOUND), std::future_status::ready);
+    EXPECT_EQ(failed.get(),
               std::unexpected(std::string("The local sign-in listener failed: Invalid argument")));
+  }
+}
+
+// Sends `request` a byte at a time, one every `pause`, until the server answers or closes; gives
+// what it answered.
+std::string drip(std::uint16_t port, std::string_view request, std::chrono::milliseconds pause) {
+  const auto socket = connect_to(port);
+  for (const char byte : request) {
+    if (::send(socket.fd(), &byte, 1, MSG_NOSIGNAL) != 1) break;
+    pollfd answered{.fd = socket.fd(), .events = POLLIN, .revents = 0};
+    if (::poll(&answered, 1, static_cast<int>(pause.count())) > 0) break;
+  }
+  return read_to_end(socket.fd());
+}
+
+// The time-out bounds a request as a whole, not each read: bytes that keep trickling in do not
+// hold the listener beyond it.
+TEST(WaitForCallback, AClientThatSendsSlowlyGetsTheInvalidPageWhenItsRequestTimeIsUp) {
+  Waiting waiting({.request_timeout = std::chrono::milliseconds(300)});
+  std::string endless = "GET / HTTP/1.1\r\nX-Slow: ";
+  endless.append(CALLBACK_REQUEST_LIMIT,
+                 'a');  // never complete, and far longer than the time-out lets it send
+  const std::string raw = drip(waiting.port, endless, std::chrono::milliseconds(20));
+  EXPECT_TRUE(raw.starts_with("HTTP/1.1 400 Bad Request\r\n")) << raw;
+  EXPECT_THAT(raw, HasSubstr("<h1>Sign-in request was invalid</h1>"));
+
+  expect_complete(round_trip(waiting.port, callback("code=c&state=" + std::string(STATE))), "200 OK");
+  EXPECT_TRUE(waiting.finish().has_value());
+}
+
+// A cancellation or the deadline ends the wait at its next look at the counter, not once the
+// connection being served is done: that connection gets the invalid-request page.
+TEST(WaitForCallback, CancellationAndDeadlineEndTheWaitWhileASlowClientIsServed) {
+  struct Case {
+    std::string what;
+    desktop_auth::CallbackTimings timings;
+    bool cancel;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"cancelled", {.request_timeout = std::chrono::hours(1)}, true, "Sign-in was cancelled."},
+      {"deadline",
+       {.deadline = std::chrono::milliseconds(500), .request_timeout = std::chrono::hours(1)},
+       false,
+       "Sign-in timed out. Try again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Waiting waiting(c.timings);
+    const auto slow = connect_to(waiting.port);
+    send_all(slow.fd(), "GET / HTT");
+    const auto until = std::chrono::steady_clock::now() + BOUND;
+    while (waiting.not_yet_accepted() != 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(waiting.not_yet_accepted(), 0u) << "the wait never took the slow connection";
+    if (c.cancel) waiting.counter.fetch_add(1);
+    EXPECT_EQ(waiting.finish(), std::unexpected(c.error));
+    EXPECT_TRUE(read_to_end(slow.fd()).starts_with("HTTP/1.1 400 Bad Request\r\n"));
+    EXPECT_TRUE(connection_refused(waiting.port));
   }
 }
 
