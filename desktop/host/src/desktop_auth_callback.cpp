@@ -1,5 +1,7 @@
 #include "desktop_auth_callback.h"
 
+#include <support/html.h>
+
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -263,32 +265,7 @@ CallbackAnswer answer_callback_request(std::string_view request, std::string_vie
           .params = CallbackParams{.code = std::move(*code), .state = std::move(*state)}};
 }
 
-std::string html_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+std::string html_escape(std::string_view text) { return html::escape(text); }
 
 std::string render_result_page(std::string_view status, std::string_view title, std::string_view message) {
   const bool success = status.starts_with('2');

@@ -1,5 +1,7 @@
 #include "support/hand_off_page.h"
 
+#include "support/html.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,33 +14,6 @@
 namespace hand_off {
 
 namespace {
-
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::filesystem::path private_parent() {
   for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
@@ -66,7 +41,7 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string forwarding_page_html(std::string_view target) {
-  const std::string escaped = escape_html(target);
+  const std::string escaped = html::escape(target);
   return "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
          "<meta http-equiv=\"refresh\" content=\"0; url=" +
