@@ -3,7 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { seeFlash } from "./flash";
-import { startSignedInSite, type SignedInSite } from "./signed-in-site";
+import { databaseItems, startSignedInSite, type SignedInSite } from "./signed-in-site";
 import { png } from "../../test-support/png.mjs";
 
 let site: SignedInSite;
@@ -30,13 +30,9 @@ beforeAll(async () => {
   ({ page } = await site.newPage());
   page.on("request", (request) => requests.push(request));
   await site.signIn(page, "ada@example.test");
-  const databases = await (await page.request.get(`${site.api}/api/v1/databases`, { headers: { Origin: site.base } })).json();
-  db = databases.databases.find((d: { name: string }) => d.name === "Ada's home").id;
-  const found = await page.request.post(`${site.api}/api/v1/databases/${db}/items/search`, {
-    headers: { Origin: site.base },
-    data: { query: { text: "", filters: [], sort: "name_asc", page: 1, per_page: 50 } },
-  });
-  for (const entry of (await found.json()).items as { id: number; name: string }[]) ids[entry.name] = entry.id;
+  const home = await databaseItems(site, page, "Ada's home");
+  db = home.db;
+  Object.assign(ids, home.ids);
 }, 240_000);
 
 afterAll(async () => {

@@ -76,6 +76,20 @@ export async function forceNext(site: ServedSite, answer: ForcedAnswer): Promise
   if (response.status !== 201) throw new Error(`forcing an answer failed: ${await response.text()}`);
 }
 
+/** The id of the signed-in user's database named `name` and the ids of its first 50 items by name. */
+export async function databaseItems(site: ServedSite, page: Page, name: string): Promise<{ db: number; ids: Record<string, number> }> {
+  const headers = { Origin: site.base };
+  const databases = await (await page.request.get(`${site.api}/api/v1/databases`, { headers })).json();
+  const db: number = databases.databases.find((d: { name: string }) => d.name === name).id;
+  const found = await page.request.post(`${site.api}/api/v1/databases/${db}/items/search`, {
+    headers,
+    data: { query: { text: "", filters: [], sort: "name_asc", page: 1, per_page: 50 } },
+  });
+  const ids: Record<string, number> = {};
+  for (const item of (await found.json()).items as { id: number; name: string }[]) ids[item.name] = item.id;
+  return { db, ids };
+}
+
 export async function startSignedInSite(): Promise<SignedInSite> {
   const site = await startSite();
   return {
