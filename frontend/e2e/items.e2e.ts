@@ -3,8 +3,10 @@
 // the focus coming back to the opened item.
 import { describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
+import { png } from "../../test-support/png.mjs";
 import { adaOnLargeSeedForFile, forceNext } from "./items-site";
 import { flashShown } from "./flash";
+import { strongChanges } from "./focus-contrast";
 
 const SLOW = 90_000;
 const ada = adaOnLargeSeedForFile();
@@ -384,5 +386,59 @@ describe("the items page", () => {
     await drawer.waitFor();
     await page.keyboard.press("Escape");
     await expect.poll(() => chips(page).allTextContents()).toEqual(["Created is 2023-11-15"]);
+  }, SLOW);
+  it("keeps a card's warranty badge as plain over a photo of the badge's own colour as over no photo, in both palettes", async () => {
+    const { page } = ada.session;
+    const headers = { Origin: ada.site.base };
+    const api = `${ada.site.api}/api/v1`;
+    const found = await page.request.post(`${api}/databases/${ada.archive}/items/search`, {
+      headers,
+      data: { query: { text: "", filters: [{ field: "warranty_status", operator: "equals", value: "expiring_soon" }], sort: "name_asc", page: 1, per_page: 1 } },
+    });
+    const [item] = (await found.json()).items as { id: number }[];
+    const setImages = async (images: unknown[]) => {
+      const patched = await page.request.patch(`${api}/items/${item!.id}`, { headers, data: { properties: { images } } });
+      expect(patched.ok()).toBe(true);
+    };
+    const card = page.locator(`[data-item-row-id="${item!.id}"]`);
+    const badge = card.locator("[data-slot=badge][role=img]");
+    /** The badge's pixels that change by 3:1 or more when its icon is hidden. */
+    const iconShown = async () => {
+      await page.goto(`/databases/${ada.archive}/items?warranty=expiring_soon`);
+      const toggle = page.getByRole("group", { name: "View mode" }).getByRole("button", { name: "Card view" });
+      await toggle.waitFor();
+      if ((await toggle.getAttribute("aria-pressed")) !== "true") await toggle.click();
+      await badge.waitFor();
+      await settle(page);
+      await page.waitForFunction(() => [...document.querySelectorAll("img")].every((image) => image.complete));
+      const clip = (await badge.boundingBox())!;
+      const on = await page.screenshot({ clip, animations: "disabled" });
+      await badge.evaluate((element) => {
+        for (const icon of element.children) (icon as HTMLElement).style.visibility = "hidden";
+      });
+      const off = await page.screenshot({ clip, animations: "disabled" });
+      return strongChanges(page, on, off);
+    };
+    try {
+      for (const scheme of ["light", "dark"] as const) {
+        await page.emulateMedia({ colorScheme: scheme });
+        await setImages([]);
+        const overNoPhoto = await iconShown();
+        expect(overNoPhoto).toBeGreaterThan(0);
+        const colour = (await badge.evaluate((element) => getComputedStyle(element).color)).match(/\d+/g)!.slice(0, 3).map(Number) as [number, number, number];
+        const upload = await page.request.post(`${api}/databases/${ada.archive}/uploads`, {
+          headers,
+          data: { file: { filename: "badge-colour.png", content_type: "image/png", data: png(48, 48, colour).toString("base64") } },
+        });
+        await setImages([{ signed_id: (await upload.json()).upload.signed_id, primary: true }]);
+        const overPhoto = await iconShown();
+        expect(overPhoto).toBeGreaterThanOrEqual(Math.floor(overNoPhoto * 0.9));
+      }
+    } finally {
+      await page.emulateMedia({ colorScheme: "light" });
+      await setImages([]);
+      const toggle = page.getByRole("group", { name: "View mode" }).getByRole("button", { name: "Table view" });
+      if ((await toggle.getAttribute("aria-pressed")) !== "true") await toggle.click();
+    }
   }, SLOW);
 });

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { inject } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { launchChromium } from "./browser";
+import { strongChanges } from "./focus-contrast";
 
 let browser: Browser;
 let context: BrowserContext;
@@ -125,6 +126,38 @@ describe("kit in a real browser", () => {
     await success.waitFor({ state: "detached" });
     await error.getByRole("button", { name: "Dismiss" }).click();
     await error.waitFor({ state: "detached" });
+    await page.close();
+  });
+  it.each(["light", "dark"] as const)("lets nothing under an error flash show through it in the %s palette", async (scheme) => {
+    page = await kitPage();
+    await page.emulateMedia({ colorScheme: scheme });
+    await page.getByRole("button", { name: "Show error flash" }).click();
+    const error = page.getByRole("alert").filter({ hasText: "Couldn't save" });
+    await error.waitFor();
+    await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"));
+    const clip = (await error.boundingBox())!;
+    const plain = await page.screenshot({ clip, animations: "disabled" });
+    // A block in the text's opposite colour under the notice, inside its rounded corners.
+    await page.evaluate(
+      ({ x, y, width, height, colour }) => {
+        const block = document.createElement("div");
+        block.id = "under-flash";
+        const inset = 12;
+        Object.assign(block.style, {
+          position: "fixed",
+          left: `${x + inset}px`,
+          top: `${y + inset}px`,
+          width: `${width - 2 * inset}px`,
+          height: `${height - 2 * inset}px`,
+          background: colour,
+        });
+        document.body.append(block);
+      },
+      { ...clip, colour: scheme === "light" ? "black" : "white" },
+    );
+    const covered = await page.screenshot({ clip, animations: "disabled" });
+    expect(await strongChanges(page, covered, plain)).toBe(0);
+    await error.getByRole("button", { name: "Dismiss" }).click();
     await page.close();
   });
 });

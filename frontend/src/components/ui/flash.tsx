@@ -82,13 +82,14 @@ function FlashStack({ messages, onDismiss }: { messages: FlashMessage[]; onDismi
   );
 }
 
+// Every tone is opaque: the page under a notice (a button, a photo) must not show through its text.
 const toneClasses: Record<NoticeTone, string> = {
-  info: "bg-accent/10 text-accent ring-accent/15",
+  info: "bg-[color-mix(in_srgb,var(--accent)_10%,var(--background))] text-accent ring-accent/15",
   success:
     "bg-[color-mix(in_srgb,#2fb37a_10%,white)] text-[#0f6e45] ring-[#2fb37a]/20 dark:bg-[color-mix(in_srgb,#3fca8e_18%,#15171f)] dark:text-[#7ce0b2]",
   warning:
     "bg-[color-mix(in_srgb,#f2b23c_18%,white)] text-[#7a4e0c] ring-[#f2b23c]/25 dark:bg-[color-mix(in_srgb,#fac658_18%,#15171f)] dark:text-[#fbd78a]",
-  error: "bg-destructive/10 text-destructive ring-destructive/15",
+  error: "bg-[color-mix(in_srgb,var(--destructive)_10%,var(--background))] text-destructive ring-destructive/15",
 };
 
 function FlashToast({ message, onDismiss }: { message: FlashMessage; onDismiss: (id: string) => void }) {

@@ -39,9 +39,14 @@ const BOX_CORNER = cn(
   "group-hover/item:opacity-100 group-focus-within/item:opacity-100",
 );
 const BOX_CORNER_SHOWN = cn(BOX_CORNER, "opacity-100");
+// The badge sits on the card's picture, so its tint is laid over the card colour, not over the picture:
+// over a photo of the icon's own colour the icon keeps standing out.
 const WARRANTY_BADGE = {
-  "soft-warning": cn(badgeVariants({ variant: "soft-warning" }), "absolute top-2 right-2 px-1.5"),
-  "soft-destructive": cn(badgeVariants({ variant: "soft-destructive" }), "absolute top-2 right-2 px-1.5"),
+  "soft-warning": cn(badgeVariants({ variant: "soft-warning" }), "absolute top-2 right-2 bg-card bg-linear-to-r from-warning/18 to-warning/18 px-1.5"),
+  "soft-destructive": cn(
+    badgeVariants({ variant: "soft-destructive" }),
+    "absolute top-2 right-2 bg-card bg-linear-to-r from-destructive/10 to-destructive/10 px-1.5",
+  ),
 };
 const TAG_BADGE = cn(badgeVariants({ variant: "soft-accent" }), "absolute bottom-2 left-2 bg-card/85 backdrop-blur-sm");
 const TAG_CHIP = cn(badgeVariants({ variant: "outline" }), "h-4 max-w-full px-1.5 text-[10px]");
