@@ -6,7 +6,7 @@ import type { Page } from "playwright-core";
 import { png } from "../../test-support/png.mjs";
 import { axeViolations, type Allowance } from "./axe";
 import { untilStill } from "./focus-contrast";
-import { adaOnLargeSeedForFile, signedIn, type SignedIn } from "./items-site";
+import { adaOnLargeSeedForFile, archiveItemWithWarrantyExpiringSoon, signedIn, type SignedIn } from "./items-site";
 
 const ada = adaOnLargeSeedForFile();
 
@@ -208,12 +208,7 @@ beforeAll(async () => {
   const { page } = ada.session;
   const headers = { Origin: ada.site.base };
   const api = `${ada.site.api}/api/v1`;
-  const found = await page.request.post(`${api}/databases/${ada.archive}/items/search`, {
-    headers,
-    data: { query: { text: "", filters: [{ field: "warranty_status", operator: "equals", value: "expiring_soon" }], sort: "name_asc", page: 1, per_page: 1 } },
-  });
-  const [first] = (await found.json()).items as { id: number }[];
-  if (!first) throw new Error("the large seed has no item with a warranty expiring soon");
+  const itemId = await archiveItemWithWarrantyExpiringSoon(ada);
   const images = [];
   for (const [index, colour] of ([[200, 80, 40], [40, 120, 200], [60, 160, 90]] as const).entries()) {
     const data = png(48, 32, colour).toString("base64");
@@ -223,9 +218,9 @@ beforeAll(async () => {
     });
     images.push({ signed_id: (await answer.json()).upload.signed_id, ...(index === 0 ? { primary: true } : {}) });
   }
-  const patched = await page.request.patch(`${api}/items/${first.id}`, { headers, data: { properties: { images } } });
+  const patched = await page.request.patch(`${api}/items/${itemId}`, { headers, data: { properties: { images } } });
   if (!patched.ok()) throw new Error(`adding images failed: ${await patched.text()}`);
-  Object.assign(ids, { home: ada.home, archive: ada.archive, item: first.id });
+  Object.assign(ids, { home: ada.home, archive: ada.archive, item: itemId });
 }, 120_000);
 
 describe.each([

@@ -55,6 +55,17 @@ async function startAdaOnLargeSeed(): Promise<AdaOnLargeSeed> {
   }
 }
 
+/** The id of the first item of Ada's archive whose warranty expires soon (it shows a warranty badge). */
+export async function archiveItemWithWarrantyExpiringSoon(ada: AdaOnLargeSeed): Promise<number> {
+  const found = await ada.session.page.request.post(`${ada.site.api}/api/v1/databases/${ada.archive}/items/search`, {
+    headers: { Origin: ada.site.base },
+    data: { query: { text: "", filters: [{ field: "warranty_status", operator: "equals", value: "expiring_soon" }], sort: "name_asc", page: 1, per_page: 1 } },
+  });
+  const [first] = (await found.json()).items as { id: number }[];
+  if (!first) throw new Error("the large seed has no item with a warranty expiring soon");
+  return first.id;
+}
+
 async function closeAdaOnLargeSeed(ada: AdaOnLargeSeed | undefined): Promise<void> {
   await ada?.session.context.close();
   await ada?.site.close();

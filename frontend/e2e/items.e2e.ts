@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
 import { png } from "../../test-support/png.mjs";
-import { adaOnLargeSeedForFile, forceNext } from "./items-site";
+import { adaOnLargeSeedForFile, archiveItemWithWarrantyExpiringSoon, forceNext } from "./items-site";
 import { flashShown } from "./flash";
 import { strongChanges } from "./focus-contrast";
 
@@ -391,16 +391,12 @@ describe("the items page", () => {
     const { page } = ada.session;
     const headers = { Origin: ada.site.base };
     const api = `${ada.site.api}/api/v1`;
-    const found = await page.request.post(`${api}/databases/${ada.archive}/items/search`, {
-      headers,
-      data: { query: { text: "", filters: [{ field: "warranty_status", operator: "equals", value: "expiring_soon" }], sort: "name_asc", page: 1, per_page: 1 } },
-    });
-    const [item] = (await found.json()).items as { id: number }[];
+    const itemId = await archiveItemWithWarrantyExpiringSoon(ada);
     const setImages = async (images: unknown[]) => {
-      const patched = await page.request.patch(`${api}/items/${item!.id}`, { headers, data: { properties: { images } } });
+      const patched = await page.request.patch(`${api}/items/${itemId}`, { headers, data: { properties: { images } } });
       expect(patched.ok()).toBe(true);
     };
-    const card = page.locator(`[data-item-row-id="${item!.id}"]`);
+    const card = page.locator(`[data-item-row-id="${itemId}"]`);
     const badge = card.locator("[data-slot=badge][role=img]");
     /** The badge's pixels that change by 3:1 or more when its icon is hidden. */
     const iconShown = async () => {
